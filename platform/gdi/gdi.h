@@ -11,6 +11,7 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
 constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
 
 // DrawText flags.
 constexpr UINT DT_LEFT = 0x0000;
@@ -102,16 +103,26 @@ HGDIOBJ GetStockObject(int i);
 BOOL DeleteObject(HGDIOBJ ho);
 int GetObjectW(HGDIOBJ h, int c, LPVOID pv);
 int GetDeviceCaps(HDC hdc, int index);
+constexpr UINT OBJ_PEN = 1;
+constexpr UINT OBJ_BRUSH = 2;
+constexpr UINT OBJ_FONT = 6;
+constexpr UINT OBJ_BITMAP = 7;
+constexpr UINT OBJ_DC = 3;
+constexpr UINT OBJ_MEMDC = 10;
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
+UINT GetObjectType(HGDIOBJ h);  // one of the OBJ_ kinds above; 0 for a handle that is not live
 
 // Bitmaps and brushes.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 HBRUSH CreateSolidBrush(COLORREF color);
+// A bitmap resource of the program (the hInstance is ignored: there is one module).
+HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
 
 // Fonts.
 HFONT CreateFontIndirectW(const LOGFONTW* lplf);
 
 // Block copies. StretchBlt uses the destination's stretch mode (COLORONCOLOR by
-// default: nearest pixel, no blending).
+// default: nearest pixel, no blending; HALFTONE averages).
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop);

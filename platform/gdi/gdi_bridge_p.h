@@ -5,6 +5,7 @@
 
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtCore/QRect>
 
@@ -39,6 +40,18 @@ QFont ToQFont(HFONT hfont);
 
 // The colour of a solid brush; false for a null or non-brush handle or a null brush.
 bool BrushColor(HBRUSH hbr, QColor* color);
+
+// The area a context's output may reach, in pixels of its target image.
+QRect ClipPixels(HDC hdc);
+
+// The Qt icon for an icon handle (all its sizes); a null icon for a non-icon.
+QIcon ToQIcon(HICON hicon);
+
+// The framework's temporary wrapper object kept for a handle (CDC::FromHandle and
+// kin). `deleter` runs when the handle is deleted; stock objects keep theirs for the
+// whole run. Returns false when the handle is not a live object.
+void* TemporaryWrapper(const void* handle);
+bool SetTemporaryWrapper(const void* handle, void* wrapper, void (*deleter)(void*));
 
 inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
