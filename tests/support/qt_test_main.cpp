@@ -1,0 +1,38 @@
+// Runs the tests inside a QApplication, as the program's own entry point would: the
+// platform's font substitutions first, then the application object.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/user/startup_p.h"
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A private runtime folder keeps Qt from complaining about (or writing into) the
+    // user's own.
+    std::string runtimeDir = (std::filesystem::temp_directory_path() / "quillet-test-XXXXXX").string();
+    bool madeRuntimeDir = mkdtemp(runtimeDir.data()) != nullptr;
+    if (madeRuntimeDir)
+        setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+
+    testing::InitGoogleTest(&argc, argv);
+    quillet::user::InstallFontSubstitutions();
+    int result;
+    {
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        result = RUN_ALL_TESTS();
+    }
+    if (madeRuntimeDir) {
+        std::error_code ec;
+        std::filesystem::remove_all(runtimeDir, ec);
+    }
+    return result;
+}
