@@ -154,7 +154,10 @@ TEST_F(FileFindTest, FoldersThatCannotBeSearchedYieldNothing)
         EXPECT_FALSE(finder.IsDots());
         EXPECT_TRUE(finder.GetFilePath().IsEmpty());
     }
+}
 
+TEST_F(FileFindTest, UnreadableFolderYieldsNothing)
+{
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads any folder";
     ASSERT_EQ(chmod(m_folder.c_str(), 0), 0);
@@ -207,7 +210,7 @@ TEST_F(FileFindTest, WildcardsSelectNames)
     } cases[] = {
         {u"*.txt", {u"a.txt"}},
         {u"?oext", {u"noext"}},
-        {u"*.*.*", {u"two.dots.here"}},
+        {u"*.*.*", {u"..", u"two.dots.here"}},  // ".." has its two dots
         {u"*ext", {u"noext"}},
         {u"a.txt", {u"a.txt"}},
         {u"*", {u".", u"..", u"a.txt", u"noext", u".hidden", W("\xff\xfe.bin"), u"two.dots.here", u"中文.md", u"sub",

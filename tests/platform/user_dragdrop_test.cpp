@@ -134,7 +134,7 @@ TEST(DropRecordTest, ByteNamesDecodeLosslessly)
     EXPECT_EQ(NativeFromUtf16(names[0]), "/tmp/\xff\xfe.bin");
     EXPECT_EQ(names[1], u"/tmp/\x4E2D.txt");
     EXPECT_EQ(names[2], u"plain");
-    EXPECT_EQ(DragQueryFileW(drop, 1, nullptr, 0), 9u) << "length in UTF-16 units";
+    EXPECT_EQ(DragQueryFileW(drop, 1, nullptr, 0), 10u) << "length in UTF-16 units, not bytes";
     DragFinish(drop);
 }
 
