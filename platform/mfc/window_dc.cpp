@@ -1,0 +1,24 @@
+// The window contexts: a paint's context and a client-area context.
+#include "platform/mfc/gdi_objects.h"
+#include "platform/mfc/wnd.h"
+#include "platform/user/paint.h"
+
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
+{
+    PAINTSTRUCT ps{};
+    Attach(::BeginPaint(m_hWnd, &ps));
+    m_rcPaint = ps.rcPaint;
+}
+
+CPaintDC::~CPaintDC()
+{
+    PAINTSTRUCT ps{};
+    ps.hdc = m_hDC;
+    ps.rcPaint = m_rcPaint;
+    ::EndPaint(m_hWnd, &ps);  // releases the context
+    Detach();
+}
+
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(::GetDC(m_hWnd)); }
+
+CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, Detach()); }
