@@ -2,9 +2,15 @@
 // transparency, and every failure leaves the object empty with nothing allocated.
 #include <gtest/gtest.h>
 
+#include <QtGui/QIcon>
 #include <QtGui/QImage>
 
+#include <cmath>
+
 #include "controls/gdiplus_bitmap.h"
+#include "platform/mfc/gdi_objects.h"
+#include "platform/user/paint.h"
+#include "platform/user/resource.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
 
@@ -106,6 +112,48 @@ TEST_F(BitmapsTest, AReloadReplacesTheFirstImageOrLeavesNothing)
     ASSERT_TRUE(b->LoadFromResource(136));
     CGdiPlusBitmap* base = b;
     delete base;  // through the virtual destructor: bitmap and block released (ASan watches)
+}
+
+}  // namespace
+
+namespace {
+
+// The background bitmap and the icon, as the windows load them.
+TEST(ProgramPictures, TheBackgroundIsTheExactGradientAndTheIconHasThreeSizes)
+{
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.LoadBitmap(129));
+    BITMAP bm{};
+    bmp.GetBitmap(&bm);
+    EXPECT_EQ(bm.bmWidth, 64);
+    EXPECT_EQ(bm.bmHeight, 128);
+    const QImage& img = *quillet::gdi::BitmapImage(bmp);
+    const int top[3] = {99, 148, 222}, end[3] = {66, 113, 201};
+    for (int y = 0; y < 128; ++y) {
+        const QRgb p = img.pixel(y % 64, y);
+        const int got[3] = {qRed(p), qGreen(p), qBlue(p)};
+        for (int i = 0; i < 3; ++i) {
+            double want = top[i] + (end[i] - top[i]) * std::min(y, 34) / 34.0;
+            EXPECT_LE(std::abs(got[i] - want), y == 0 || y >= 34 ? 0.0 : 0.5) << "row " << y;
+        }
+        EXPECT_EQ(img.pixel(0, y), img.pixel(63, y));
+    }
+
+    HICON icon = LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(128));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(128)), icon);  // shared
+    QList<QSize> sizes = quillet::gdi::ToQIcon(icon).availableSizes();
+    for (int s : {16, 32, 48})
+        EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
+
+    // Drawn at the system's icon size, with its transparency.
+    QImage surface(40, 40, quillet::gdi::kSurfaceFormat);
+    surface.fill(Qt::black);
+    HDC dc = quillet::gdi::CreateSurfaceDC(&surface, surface.rect());
+    EXPECT_TRUE(DrawIcon(dc, 4, 4, icon));
+    DeleteDC(dc);
+    EXPECT_EQ(surface.pixel(4, 4), qRgb(0, 0, 0));  // a transparent corner
+    EXPECT_NE(surface.pixel(20, 20), qRgb(0, 0, 0));
 }
 
 }  // namespace
