@@ -22,10 +22,23 @@ struct Probe {
 UINT ProbeProc(LPVOID param)
 {
     auto* probe = static_cast<Probe*>(param);
+    HANDLE release = probe->release;
     probe->threadId = GetCurrentThreadId();
-    probe->ran = true;
-    if (probe->release)
-        WaitForSingleObject(probe->release, INFINITE);
+    if (release)
+        WaitForSingleObject(release, INFINITE);
+    probe->ran = true;  // the procedure's last touch of the probe
+    return 0;
+}
+
+// For threads the test lets go of: only objects that outlive every thread.
+std::atomic<bool> g_go{false};
+std::atomic<bool> g_returning{false};
+
+UINT HeldProc(LPVOID)
+{
+    while (!g_go.load())
+        Sleep(1);
+    g_returning = true;
     return 0;
 }
 
@@ -89,27 +102,27 @@ TEST(WinThreadTest, ThreadStartedWithoutFlagsRunsAtOnce)
 // its procedure returns. AddressSanitizer sees it if it does.
 TEST(WinThreadTest, ObjectDeletedWhileItsThreadRunsIsLeftAlone)
 {
-    Probe probe;
-    probe.release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    CWinThread* thread = AfxBeginThread(ProbeProc, &probe, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
+    g_go = false;
+    g_returning = false;
+    CWinThread* thread = AfxBeginThread(HeldProc, nullptr, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
     ASSERT_NE(thread, nullptr);
     thread->m_bAutoDelete = FALSE;
     thread->ResumeThread();
     EXPECT_EQ(WaitForSingleObject(thread->m_hThread, 20), WAIT_TIMEOUT);
     delete thread;
-    SetEvent(probe.release);
-    while (!probe.ran.load())
+    g_go = true;
+    while (!g_returning.load())
         Sleep(1);
     Sleep(50);  // let the thread run past the end of its procedure
-    CloseHandle(probe.release);
 }
 
 TEST(WinThreadTest, AutoDeletingThreadRunsItsProcedure)
 {
-    Probe probe;
-    CWinThread* thread = AfxBeginThread(ProbeProc, &probe);
+    g_go = true;
+    g_returning = false;
+    CWinThread* thread = AfxBeginThread(HeldProc, nullptr);
     ASSERT_NE(thread, nullptr);
-    while (!probe.ran.load())
+    while (!g_returning.load())
         Sleep(1);
     Sleep(50);  // the object deletes itself; nothing of it may be used here any more
 }

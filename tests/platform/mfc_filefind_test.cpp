@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -158,12 +159,27 @@ TEST_F(FileFindTest, FoldersThatCannotBeSearchedYieldNothing)
 
 TEST_F(FileFindTest, UnreadableFolderYieldsNothing)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads any folder";
+    ASSERT_EQ(chmod(m_root.c_str(), 0755), 0);
     ASSERT_EQ(chmod(m_folder.c_str(), 0), 0);
-    CFileFind finder;
-    EXPECT_FALSE(finder.FindFile((W(m_folder) + u"/*.*").c_str()));
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    std::u16string pattern = W(m_folder) + u"/*.*";
+    auto search = [&] {
+        CFileFind finder;
+        BOOL found = finder.FindFile(pattern.c_str());
+        return found ? 1 : GetLastError() == ERROR_ACCESS_DENIED ? 0 : 2;
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(search(), 0);
+        return;
+    }
+    // Root reads any folder: search as an ordinary user, in a child process.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(setgid(65534) == 0 && setuid(65534) == 0 ? search() : 3);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: found entries, 2: another error, 3: no unprivileged user";
 }
 
 // A relative folder comes out absolute, against the current folder, symbolic links
