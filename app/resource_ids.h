@@ -31,5 +31,15 @@ constexpr UINT IDC_BUTTON_MINIMIZE = 1011;
 constexpr UINT IDC_STATIC_PATH = 1012;
 constexpr UINT IDC_STATIC_TITLE = 1014;
 
+// Controls of the About window (1014 is also the main window's title: each template
+// numbers its own controls).
+constexpr UINT IDC_ABOUT_WEBLINK = 1014;
+constexpr UINT IDC_ABOUT_EMAIL = 1016;
+constexpr UINT IDC_ABOUT_PANEL = 1017;
+constexpr UINT IDC_ABOUT_TITLE = 1018;
+constexpr UINT IDC_ABOUT_NOTICE = 1019;
+constexpr UINT IDC_ABOUT_EMAIL_CAPTION = 1020;
+constexpr UINT IDC_ABOUT_EMBLEM = 1022;
+
 // System-menu command of the About entry (the low four bits are the system's own).
 constexpr UINT IDM_SYSMENU_ABOUT = 0x0010;
