@@ -1,0 +1,135 @@
+// Md5Update over 1 MiB buffers beside OpenSSL's MD5() in the same run. The last line
+// is the throughput ratio ours / OpenSSL; a clock probe taken in the same run turns
+// the throughputs into cycles per byte.
+#include <benchmark/benchmark.h>
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "digest/md5.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 0x100000;
+
+std::vector<BYTE>& Buffer()
+{
+    static std::vector<BYTE> buffer = [] {
+        std::vector<BYTE> b(kBufferSize);
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<BYTE>(i * 2654435761u >> 24);
+        return b;
+    }();
+    return buffer;
+}
+
+void BM_Md5Update(benchmark::State& state)
+{
+    const auto& buffer = Buffer();
+    Md5Context ctx;
+    Md5Init(&ctx);
+    for (auto _ : state) {
+        Md5Update(&ctx, buffer.data(), static_cast<DWORD>(buffer.size()));
+        benchmark::DoNotOptimize(ctx.stateA);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
+}
+
+void BM_OpenSslMd5(benchmark::State& state)
+{
+    const auto& buffer = Buffer();
+    BYTE digest[MD5_DIGEST_LENGTH];
+    for (auto _ : state) {
+        MD5(buffer.data(), buffer.size(), digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
+}
+
+BENCHMARK(BM_Md5Update)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_OpenSslMd5)->MinTime(0.5)->Repetitions(5);
+
+// Core clock in Hz, from a chain of dependent one-cycle adds.
+double ProbeClockHz()
+{
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        constexpr long kIterations = 50'000'000;
+        unsigned long x = 0;
+        unsigned long step = static_cast<unsigned long>(round) + 1;
+        auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < kIterations; ++i) {
+#if defined(__x86_64__)
+            // Register operands: some cores fold chains of immediate adds.
+            asm volatile(
+                "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\t"
+                "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\t"
+                "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\t"
+                "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0"
+                : "+r"(x)
+                : "r"(step));
+#else
+            asm volatile("" : "+r"(x));
+            x += 16 * step;
+#endif
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::max(best, static_cast<double>(kIterations) * 16 / seconds);
+        benchmark::DoNotOptimize(x);
+    }
+    return best;
+}
+
+// Keeps the best throughput of each benchmark over its repetitions.
+class BestReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            auto it = run.counters.find("bytes_per_second");
+            if (it == run.counters.end())
+                continue;
+            double& best = m_best[run.run_name.function_name];
+            best = std::max(best, static_cast<double>(it->second));
+        }
+    }
+    double Best(const std::string& name) const
+    {
+        auto it = m_best.find(name);
+        return it == m_best.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_best;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double ours = reporter.Best("BM_Md5Update");
+    const double openssl = reporter.Best("BM_OpenSslMd5");
+    if (ours <= 0 || openssl <= 0)
+        return 0;
+    const double hz = ProbeClockHz();
+    std::printf("clock %.2f GHz\n", hz / 1e9);
+    std::printf("Md5Update %.1f MB/s, %.2f cycles/byte\n", ours / 1e6, hz / ours);
+    std::printf("OpenSSL MD5 %.1f MB/s, %.2f cycles/byte\n", openssl / 1e6, hz / openssl);
+    std::printf("ratio ours/OpenSSL %.3f\n", ours / openssl);
+    return 0;
+}

@@ -1,0 +1,37 @@
+// Private: the object behind a file HANDLE.
+#pragma once
+
+#include <memory>
+
+#include "platform/kernel/handle_p.h"
+#include "platform/kernel/kernel_test_hooks.h"
+
+namespace quillet::kernel {
+
+class Port;
+
+// RWF_DONTCACHE (Linux 6.14): an uncached buffered read. Older liburing and C library
+// headers lack the constant.
+constexpr int kUncachedReadFlag = 0x00000080;
+
+// The descriptor outlives the handle while reads still use it, so its number cannot
+// be reused by another open before the last read on it has finished.
+struct FileDescriptor {
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int fd;
+};
+
+class File : public KernelObject {
+public:
+    std::shared_ptr<FileDescriptor> descriptor;
+    ReadMode mode = ReadMode::Buffered;
+    long long sizeAtOpen = 0;
+    // Set once, when the file is associated with a port.
+    std::shared_ptr<Port> port;
+    ULONG_PTR key = 0;
+};
+
+}  // namespace quillet::kernel

@@ -1,0 +1,234 @@
+#include "platform/kernel/fileapi.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/base/encoding.h"
+#include "platform/kernel/file_p.h"
+#include "platform/kernel/iocp_p.h"
+#include "platform/kernel/kernel_test_hooks_p.h"
+
+namespace quillet::kernel {
+
+FileDescriptor::~FileDescriptor() { close(fd); }
+
+namespace {
+
+// The mode QUILLET_READ_MODE forces, if any.
+bool ForcedReadMode(ReadMode* mode)
+{
+    const char* value = std::getenv("QUILLET_READ_MODE");
+    if (value == nullptr)
+        return false;
+    if (std::strcmp(value, "uncached") == 0)
+        *mode = ReadMode::Uncached;
+    else if (std::strcmp(value, "direct") == 0)
+        *mode = ReadMode::Direct;
+    else if (std::strcmp(value, "buffered") == 0)
+        *mode = ReadMode::Buffered;
+    else
+        return false;
+    return true;
+}
+
+// Whether the kernel and file system take uncached reads on this file. RWF_NOWAIT
+// keeps the probe from ever waiting for the device: "would block" still means the
+// flags were accepted.
+bool UncachedReadsWork(int fd)
+{
+    char byte;
+    iovec one{&byte, 1};
+    if (preadv2(fd, &one, 1, 0, RWF_NOWAIT | kUncachedReadFlag) >= 0)
+        return true;
+    return errno == EAGAIN;
+}
+
+// The one place that decides how a file's reads stay out of the system cache. The best
+// is the kernel's uncached buffered read: data already cached is served at once, data
+// read from the device is dropped after use. Where the kernel or the file system
+// refuses it, O_DIRECT; where that is refused too (EINVAL), plain buffered reads.
+// The descriptor also leaves non-blocking mode here: it was only needed for the open.
+// Returns 0 or the errno that makes the open fail.
+int ChooseReadMode(int fd, bool noBuffering, ReadMode* mode)
+{
+    ReadMode forced = ReadMode::Buffered;
+    const bool isForced = noBuffering && ForcedReadMode(&forced);
+    if (noBuffering && (!isForced || forced == ReadMode::Uncached)) {
+        if (UncachedReadsWork(fd)) {
+            *mode = ReadMode::Uncached;
+            return fcntl(fd, F_SETFL, 0) == 0 ? 0 : errno;
+        }
+        if (isForced)
+            return EOPNOTSUPP;
+    }
+    if (noBuffering && (!isForced || forced == ReadMode::Direct)) {
+        if (fcntl(fd, F_SETFL, O_DIRECT) == 0) {
+            *mode = ReadMode::Direct;
+            return 0;
+        }
+        if (errno != EINVAL || isForced)
+            return errno;
+    }
+    *mode = ReadMode::Buffered;
+    return fcntl(fd, F_SETFL, 0) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+namespace testing {
+
+ReadMode FileReadMode(HANDLE file)
+{
+    File* object = As<File>(file);
+    return object ? object->mode : ReadMode::Buffered;
+}
+
+}  // namespace testing
+}  // namespace quillet::kernel
+
+using quillet::kernel::As;
+using quillet::kernel::File;
+using quillet::kernel::SetLastErrorFromErrno;
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+                   LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE /*hTemplateFile*/)
+{
+    // Linux has no share modes: another process may hold the file open for writing,
+    // and the file is then read as it is.
+    if (lpFileName == nullptr || dwDesiredAccess != GENERIC_READ || dwCreationDisposition != OPEN_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string path = NativeFromUtf16(lpFileName);
+    if (path.empty()) {
+        SetLastErrorFromErrno(ENOENT);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Looked at before it is opened, so no device is ever opened (opening some has side
+    // effects), and again after, in case the name was replaced in between.
+    struct stat before;
+    if (stat(path.c_str(), &before) != 0) {
+        SetLastErrorFromErrno(errno);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        if (S_ISDIR(before.st_mode))
+            SetLastErrorFromErrno(EISDIR);
+        else
+            SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Non-blocking, so that a FIFO put in the file's place cannot hang the open.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        SetLastErrorFromErrno(errno);
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        SetLastErrorFromErrno(err);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    quillet::kernel::ReadMode mode = quillet::kernel::ReadMode::Buffered;
+    const int err = quillet::kernel::ChooseReadMode(fd, (dwFlagsAndAttributes & FILE_FLAG_NO_BUFFERING) != 0, &mode);
+    if (err != 0) {
+        close(fd);
+        SetLastErrorFromErrno(err);
+        return INVALID_HANDLE_VALUE;
+    }
+    File* file = new (std::nothrow) File;
+    if (file == nullptr) {
+        close(fd);
+        SetLastErrorFromErrno(ENOMEM);
+        return INVALID_HANDLE_VALUE;
+    }
+    try {
+        file->descriptor = std::make_shared<quillet::kernel::FileDescriptor>(fd);
+    } catch (...) {
+        close(fd);
+        delete file;
+        SetLastErrorFromErrno(ENOMEM);
+        return INVALID_HANDLE_VALUE;
+    }
+    file->mode = mode;
+    file->sizeAtOpen = st.st_size;
+    return quillet::kernel::ToHandle(file);
+}
+
+BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize)
+{
+    File* file = As<File>(hFile);
+    if (file == nullptr || lpFileSize == nullptr) {
+        SetLastError(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (quillet::kernel::hooks::TakeFault(quillet::kernel::testing::Fault::FileSize)) {
+        SetLastErrorFromErrno(EIO);
+        return FALSE;
+    }
+    struct stat st;
+    if (fstat(file->descriptor->fd, &st) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    lpFileSize->QuadPart = st.st_size;
+    return TRUE;
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPOVERLAPPED lpOverlapped)
+{
+    if (lpNumberOfBytesRead != nullptr)
+        *lpNumberOfBytesRead = 0;
+    File* file = As<File>(hFile);
+    if (file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // Only overlapped reads on a file associated with a port: nothing else is called.
+    if (lpOverlapped == nullptr || lpBuffer == nullptr || !file->port) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int err;
+    try {
+        err = file->port->Read(*file, lpBuffer, nNumberOfBytesToRead, lpOverlapped);
+    } catch (const std::bad_alloc&) {
+        err = ENOMEM;
+    }
+    if (err != 0) {
+        SetLastErrorFromErrno(err);
+        return FALSE;
+    }
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
+}
+
+BOOL CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped)
+{
+    File* file = As<File>(hFile);
+    if (file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!file->port || file->port->Cancel(file->descriptor.get(), lpOverlapped) == 0) {
+        SetLastError(ERROR_NOT_FOUND);
+        return FALSE;
+    }
+    return TRUE;
+}

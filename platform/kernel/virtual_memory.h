@@ -1,0 +1,14 @@
+// Committed, page-aligned, zero-filled memory: the digester's read buffers.
+#pragma once
+
+#include "platform/base/types.h"
+
+constexpr DWORD MEM_COMMIT = 0x00001000u;
+constexpr DWORD MEM_RESERVE = 0x00002000u;
+constexpr DWORD MEM_RELEASE = 0x00008000u;
+constexpr DWORD PAGE_READWRITE = 0x04u;
+
+// Only fresh committed read-write regions (lpAddress null); null when that fails.
+LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
+// Only MEM_RELEASE of a whole region (dwSize 0), as the platform requires.
+BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);

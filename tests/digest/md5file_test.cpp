@@ -1,0 +1,234 @@
+#include "digest/md5file.h"
+
+#include <gtest/gtest.h>
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "digest/md5.h"
+#include "platform/base/encoding.h"
+#include "platform/kernel/iocp.h"
+#include "platform/kernel/kernel_test_hooks.h"
+#include "tests/digest/digest_test_support.h"
+
+namespace {
+
+using quillet::kernel::ReadMode;
+namespace testing_hooks = quillet::kernel::testing;
+using testing_hooks::Fault;
+using digest_test::RecordingSinks;
+using digest_test::ScratchFolder;
+
+constexpr long long MiB = 0x100000;
+
+// Progress reports a file of `length` bytes gets: one per 1 MiB piece.
+std::vector<std::string> ExpectedEvents(long long length, const std::string& digest)
+{
+    std::vector<std::string> events{"Reset"};
+    for (long long hashed = 0; hashed < length;) {
+        hashed = std::min(hashed + MiB, length);
+        events.push_back(std::to_string(hashed * 1000 / length));
+    }
+    events.push_back("Result " + digest);
+    events.push_back("Reset");
+    return events;
+}
+
+struct Setup {
+    const char* engine;
+    const char* mode;
+    ReadMode readMode;
+};
+
+std::string SetupName(const ::testing::TestParamInfo<Setup>& info)
+{
+    return std::string(info.param.engine) + "_" + info.param.mode;
+}
+
+// Every case runs on both read engines and in every read mode; a combination the
+// machine refuses is skipped, never passed silently in another mode.
+class Md5FileTest : public ::testing::TestWithParam<Setup> {
+protected:
+    void SetUp() override
+    {
+        setenv("QUILLET_IO_ENGINE", GetParam().engine, 1);
+        setenv("QUILLET_READ_MODE", GetParam().mode, 1);
+        const std::string probe = m_folder.MakeFile("probe", 4096, 1);
+        HANDLE file = CreateFileW(Utf16FromNative(probe).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            GTEST_SKIP() << "read mode " << GetParam().mode << " refused here";
+        ASSERT_EQ(testing_hooks::FileReadMode(file), GetParam().readMode);
+        CloseHandle(file);
+        HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+        if (port == nullptr)
+            GTEST_SKIP() << "io_uring refused here";
+        ASSERT_EQ(testing_hooks::PortUsesUring(port), std::string(GetParam().engine) == "uring");
+        CloseHandle(port);
+    }
+    void TearDown() override
+    {
+        testing_hooks::ClearFaults();
+        testing_hooks::SetCompletionOrder({});
+        unsetenv("QUILLET_IO_ENGINE");
+        unsetenv("QUILLET_READ_MODE");
+    }
+
+    int Digest(const std::string& path, long* reads = nullptr)
+    {
+        const long before = testing_hooks::ReadsIssued();
+        const int delivered = Md5File(&m_sinks, Utf16FromNative(path).c_str(), &m_sinks, &m_stop);
+        if (reads != nullptr)
+            *reads = testing_hooks::ReadsIssued() - before;
+        return delivered;
+    }
+
+    ScratchFolder m_folder;
+    RecordingSinks m_sinks;
+    Md5StopFlag m_stop{0};
+};
+
+TEST_P(Md5FileTest, DigestsProgressAndReadsForEachLength)
+{
+    for (long long length : {0LL, 1LL, MiB, MiB + 1, 5 * MiB / 2, 4 * MiB, 4 * MiB + 1}) {
+        SCOPED_TRACE(length);
+        const std::string path = m_folder.MakeFile("f" + std::to_string(length), length, static_cast<unsigned>(length));
+        m_sinks.events.clear();
+        long reads = 0;
+        EXPECT_EQ(Digest(path, &reads), 1);
+        EXPECT_EQ(m_sinks.events, ExpectedEvents(length, digest_test::OpenSslMd5OfFile(path)));
+        EXPECT_EQ(reads, (length + MiB - 1) / MiB);
+        EXPECT_EQ(m_sinks.resultPath, Utf16FromNative(path));
+    }
+    // The case the interfaces spell out.
+    const std::string path = m_folder.MakeFile("two and a half", 5 * MiB / 2, 25);
+    m_sinks.events.clear();
+    Digest(path);
+    EXPECT_EQ(m_sinks.events, (std::vector<std::string>{"Reset", "400", "800", "1000",
+                                                        "Result " + digest_test::OpenSslMd5OfFile(path), "Reset"}));
+}
+
+TEST_P(Md5FileTest, CompletionsInReverseOrderGiveTheSameDigestAndRisingProgress)
+{
+    const long long length = 9 * MiB + 123;
+    const std::string path = m_folder.MakeFile("reversed", length, 99);
+    testing_hooks::SetCompletionOrder({3, 2, 1, 0});
+    EXPECT_EQ(Digest(path), 1);
+    EXPECT_EQ(m_sinks.events, ExpectedEvents(length, digest_test::OpenSslMd5OfFile(path)));
+}
+
+TEST_P(Md5FileTest, StopFlagAlreadySetReadsNothing)
+{
+    const std::string path = m_folder.MakeFile("stopped", 3 * MiB, 3);
+    m_stop = 1;
+    long reads = -1;
+    EXPECT_EQ(Digest(path, &reads), 0);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(m_sinks.events, (std::vector<std::string>{"Reset", "Reset"}));
+}
+
+// The failures the loop itself does not provide for: each ends the call without a
+// result, with nothing left in flight and nothing leaked, and the next file is fine.
+TEST_P(Md5FileTest, FailuresEndTheCallWithoutAResult)
+{
+    const long long length = 7 * MiB + 5;
+    const std::string path = m_folder.MakeFile("faulty", length, 7);
+    const std::string digest = digest_test::OpenSslMd5OfFile(path);
+    const struct {
+        Fault fault;
+        int nth;
+        const char* what;
+    } cases[] = {
+        {Fault::FileSize, 1, "length query fails"},
+        {Fault::CreatePort, 1, "port cannot be created"},
+        {Fault::AssociatePort, 1, "file cannot be associated"},
+        {Fault::VirtualAlloc, 3, "third buffer cannot be allocated"},
+        {Fault::PostPacket, 2, "free packet cannot be posted"},
+        {Fault::PostPacket, 6, "free packet after a hashed piece cannot be posted"},
+        {Fault::ReadIssue, 1, "first read refused"},
+        {Fault::ReadIssue, 3, "read refused with two in flight"},
+        {Fault::ReadIssue, 6, "read refused later on"},
+        {Fault::ReadError, 1, "first read fails"},
+        {Fault::ReadError, 4, "read fails with others in flight"},
+        {Fault::ShortRead, 2, "read short of the end"},
+    };
+    const int fdsBefore = digest_test::OpenDescriptors();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_hooks::InjectFault(c.fault, c.nth);
+        m_sinks.events.clear();
+        m_sinks.results = 0;
+        EXPECT_EQ(Digest(path), 0);
+        ASSERT_FALSE(m_sinks.events.empty());
+        EXPECT_EQ(m_sinks.events.front(), "Reset");
+        EXPECT_EQ(m_sinks.events.back(), "Reset");
+        EXPECT_EQ(m_sinks.results, 0);
+        testing_hooks::ClearFaults();
+
+        m_sinks.events.clear();
+        EXPECT_EQ(Digest(path), 1);
+        EXPECT_EQ(m_sinks.events, ExpectedEvents(length, digest));
+    }
+    EXPECT_EQ(digest_test::OpenDescriptors(), fdsBefore);
+}
+
+TEST_P(Md5FileTest, FailureWhileCompletionsAreHeldBackDrainsThem)
+{
+    // The failing read is released among three good ones still waiting to be hashed.
+    const std::string path = m_folder.MakeFile("held", 6 * MiB, 8);
+    testing_hooks::SetCompletionOrder({3, 2, 1, 0});
+    testing_hooks::InjectFault(Fault::ReadError, 2);
+    EXPECT_EQ(Digest(path), 0);
+    EXPECT_EQ(m_sinks.results, 0);
+    EXPECT_EQ(m_sinks.events.back(), "Reset");
+}
+
+INSTANTIATE_TEST_SUITE_P(EnginesAndModes, Md5FileTest,
+                         ::testing::Values(Setup{"uring", "uncached", ReadMode::Uncached},
+                                           Setup{"uring", "direct", ReadMode::Direct},
+                                           Setup{"uring", "buffered", ReadMode::Buffered},
+                                           Setup{"threads", "uncached", ReadMode::Uncached},
+                                           Setup{"threads", "direct", ReadMode::Direct},
+                                           Setup{"threads", "buffered", ReadMode::Buffered}),
+                         SetupName);
+
+// What is not a regular file gets no result and never hangs.
+TEST(Md5FileNotARegularFile, GivesNothingButTwoResets)
+{
+    ScratchFolder folder;
+    const std::string fifo = folder.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string cases[] = {folder.Path(""), folder.Path("missing"), fifo, "/dev/null", "/dev/zero"};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        RecordingSinks sinks;
+        Md5StopFlag stop{0};
+        EXPECT_EQ(Md5File(&sinks, Utf16FromNative(path).c_str(), &sinks, &stop), 0);
+        EXPECT_EQ(sinks.events, (std::vector<std::string>{"Reset", "Reset"}));
+    }
+}
+
+TEST(Md5FileName, AnyLinuxNameIsHashedAndReportedUnchanged)
+{
+    ScratchFolder folder;
+    const std::string path = folder.MakeFile(std::string("bad\xff\xfe name \xe4\xb8\xad.bin"), 1000, 4);
+    RecordingSinks sinks;
+    Md5StopFlag stop{0};
+    const std::u16string wide = Utf16FromNative(path);
+    EXPECT_EQ(Md5File(&sinks, wide.c_str(), &sinks, &stop), 1);
+    EXPECT_EQ(sinks.resultPath, wide);
+    EXPECT_EQ(sinks.events[2], "Result " + digest_test::OpenSslMd5OfFile(path));
+}
+
+}  // namespace
