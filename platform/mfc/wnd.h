@@ -238,6 +238,9 @@ public:
     static BOOL ReflectLastMsg(HWND hWndChild, LRESULT* pResult = nullptr);
     BOOL SendChildNotifyLastMsg(LRESULT* pResult = nullptr);
     virtual void PostNcDestroy();
+    // Routes the attached window's messages to this object (a window the object
+    // creates itself, such as a dialog, from its first message on).
+    void SetSubclassed();
 
     // Default processing of the message being handled.
     LRESULT Default();

@@ -1,0 +1,46 @@
+// The process entry point of a program written against the framework: the one
+// global application object is constructed before this runs.
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/kernel/command_line_p.h"
+#include "platform/mfc/app.h"
+#include "platform/user/startup_p.h"
+
+namespace {
+
+bool HasDisplay()
+{
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    quillet::kernel::SetProcessArguments(argc, argv);
+    if (!HasDisplay()) {
+        std::fprintf(stderr,
+                     "%s: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "without a desktop, run it under Xvfb: xvfb-run -a %s [FILE|FOLDER]...\n",
+                     argc > 0 ? argv[0] : "quillet", argc > 0 ? argv[0] : "quillet");
+        return 1;
+    }
+    // Before any widget or font exists: substitutions are read when a font first resolves.
+    quillet::user::InstallFontSubstitutions();
+    QApplication qtApp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return 1;
+    if (!app->InitInstance())
+        return app->ExitInstance();
+    return app->Run();
+}

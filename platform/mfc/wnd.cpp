@@ -1,0 +1,502 @@
+// CCmdTarget's map lookup and CWnd: attaching to windows, the procedure chain
+// (WindowProc -> OnWndMsg -> map, else DefWindowProc -> the class's default),
+// reflection of a control's notifications back to the control, and the window
+// functions as members.
+#include "platform/mfc/wnd.h"
+
+#include <vector>
+
+#include "platform/mfc/gdi_objects.h"
+#include "platform/mfc/menu.h"
+#include "platform/user/window_p.h"
+
+using namespace quillet::user;
+
+// ---------------------------------------------------------------------------------
+// CCmdTarget
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
+{
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
+    static const AFX_MSGMAP map = {nullptr, &entries[0]};
+    return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const
+{
+    bool command = nMessage == WM_COMMAND || nMessage == WM_NOTIFY || nMessage == WM_REFLECT_BASE + WM_COMMAND ||
+                   nMessage == WM_REFLECT_BASE + WM_NOTIFY;
+    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e) {
+            if (e->nMessage != nMessage)
+                continue;
+            if (!command || (e->nCode == nCode && nID >= e->nID && nID <= e->nLastID))
+                return e;
+        }
+    }
+    return nullptr;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_COMMAND, static_cast<UINT>(nCode), nID);
+    if (!e)
+        return FALSE;
+    LRESULT result = 0;
+    return e->pfn(this, wParam, lParam, &result);
+}
+
+// ---------------------------------------------------------------------------------
+// The current message of this thread, for Default() and reflection.
+
+namespace {
+
+thread_local MSG t_lastMsg{};
+
+struct LastMsgScope {
+    MSG saved;
+    LastMsgScope(HWND h, UINT m, WPARAM w, LPARAM l) : saved(t_lastMsg) { t_lastMsg = MSG{h, m, w, l, 0, {0, 0}}; }
+    ~LastMsgScope() { t_lastMsg = saved; }
+};
+
+LRESULT RouteToObject(void* ctx, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LastMsgScope scope(hwnd, msg, wParam, lParam);
+    return static_cast<CWnd*>(ctx)->WindowProc(msg, wParam, lParam);
+}
+
+// PreTranslateMessage of the window and each parent, innermost first.
+BOOL WalkPreTranslate(MSG* msg)
+{
+    for (HWND h = msg->hwnd; h;) {
+        if (CWnd* wnd = CWnd::FromHandlePermanent(h); wnd && wnd->PreTranslateMessage(msg))
+            return TRUE;
+        WindowRecord* rec = Lookup(h);
+        if (!rec || !rec->parent)
+            break;
+        h = rec->parent;
+    }
+    return FALSE;
+}
+
+struct Hooks {
+    Hooks()
+    {
+        SetPreTranslateHook(&WalkPreTranslate);
+        SetDetachHook([](void* permanent, HWND hwnd) {
+            auto* wnd = static_cast<CWnd*>(permanent);
+            if (wnd->m_hWnd == hwnd) {
+                wnd->m_hWnd = nullptr;
+                wnd->PostNcDestroy();
+            }
+        });
+    }
+};
+const Hooks g_hooks;
+
+}  // namespace
+
+namespace quillet::mfc {
+TempDC::TempDC(HDC hdc) : m_pDC(new CDC)
+{
+    m_pDC->m_hDC = m_pDC->m_hAttribDC = hdc;
+}
+TempDC::~TempDC()
+{
+    m_pDC->m_hDC = m_pDC->m_hAttribDC = nullptr;
+    delete m_pDC;
+}
+}  // namespace quillet::mfc
+
+// ---------------------------------------------------------------------------------
+// CWnd: attaching
+
+CWnd::CWnd() { (void)g_hooks; }
+
+CWnd::~CWnd()
+{
+    if (m_hWnd && !m_bTemporary && Permanent(m_hWnd) == this) {
+        HWND h = m_hWnd;
+        SetSubclass(h, nullptr, nullptr);
+        SetPermanent(h, nullptr);
+        m_hWnd = nullptr;
+        if (m_bSubclassed)
+            ::DestroyWindow(h);
+    }
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return static_cast<CWnd*>(Permanent(hWnd)); }
+
+CWnd* CWnd::FromHandle(HWND hWnd)
+{
+    if (CWnd* wnd = FromHandlePermanent(hWnd))
+        return wnd;
+    if (!Lookup(hWnd))
+        return nullptr;
+    if (auto* temp = static_cast<CWnd*>(Temporary(hWnd)))
+        return temp;
+    auto* temp = new CWnd;
+    temp->m_hWnd = hWnd;
+    temp->m_bTemporary = true;
+    SetTemporary(hWnd, temp, [](void* p) {
+        auto* w = static_cast<CWnd*>(p);
+        w->m_hWnd = nullptr;
+        delete w;
+    });
+    return temp;
+}
+
+BOOL CWnd::Attach(HWND hWndNew)
+{
+    if (!hWndNew || m_hWnd || !Lookup(hWndNew) || Permanent(hWndNew))
+        return FALSE;
+    m_hWnd = hWndNew;
+    SetPermanent(hWndNew, this);
+    return TRUE;
+}
+
+HWND CWnd::Detach()
+{
+    HWND h = m_hWnd;
+    if (h && Permanent(h) == this) {
+        SetPermanent(h, nullptr);
+        if (m_bSubclassed)
+            SetSubclass(h, nullptr, nullptr);
+    }
+    m_hWnd = nullptr;
+    m_bSubclassed = false;
+    return h;
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd)
+{
+    if (!Attach(hWnd))
+        return FALSE;
+    // As the framework: the object is attached when PreSubclassWindow runs, but the
+    // window's messages reach the object only afterwards.
+    PreSubclassWindow();
+    if (m_hWnd != hWnd)
+        return FALSE;
+    SetSubclass(hWnd, &RouteToObject, this);
+    m_bSubclassed = true;
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
+{
+    HWND item = pParent ? ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID)) : nullptr;
+    return item ? SubclassWindow(item) : FALSE;
+}
+
+void CWnd::SetSubclassed()
+{
+    if (!m_hWnd)
+        return;
+    SetSubclass(m_hWnd, &RouteToObject, this);
+    m_bSubclassed = true;
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    HWND h = m_hWnd;
+    if (h)
+        SetSubclass(h, nullptr, nullptr);
+    m_bSubclassed = false;
+    return Detach();
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    if (!m_hWnd)
+        return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+void CWnd::PreSubclassWindow() {}
+void CWnd::PostNcDestroy() {}
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+// ---------------------------------------------------------------------------------
+// CWnd: the procedure chain
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    LRESULT dummy = 0;
+    if (!pResult)
+        pResult = &dummy;
+    if (message == WM_COMMAND) {
+        if (OnCommand(wParam, lParam)) {
+            *pResult = 1;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (message == WM_NOTIFY) {
+        *pResult = 0;
+        return OnNotify(wParam, lParam, pResult);
+    }
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+        const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_CTLCOLOR, 0, 0);
+        if (!e)
+            return FALSE;
+        AFX_CTLCOLOR ctl{reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
+        return e->pfn(this, wParam, reinterpret_cast<LPARAM>(&ctl), pResult);
+    }
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message, 0, 0);
+    if (!e)
+        return FALSE;
+    return e->pfn(this, wParam, lParam, pResult);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CallClassProc(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default() { return DefWindowProc(t_lastMsg.message, t_lastMsg.wParam, t_lastMsg.lParam); }
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    UINT nID = LOWORD(wParam);
+    int nCode = HIWORD(wParam);
+    HWND hWndCtrl = reinterpret_cast<HWND>(lParam);
+    // A control's notification is offered to the control first (reflection).
+    if (hWndCtrl && ReflectLastMsg(hWndCtrl))
+        return TRUE;
+    return OnCmdMsg(nID, nCode, wParam, lParam);
+}
+
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    auto* nmhdr = reinterpret_cast<NMHDR*>(lParam);
+    if (!nmhdr)
+        return FALSE;
+    if (nmhdr->hwndFrom && ReflectLastMsg(nmhdr->hwndFrom, pResult))
+        return TRUE;
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_NOTIFY, nmhdr->code, static_cast<UINT>(nmhdr->idFrom));
+    return e ? e->pfn(this, wParam, lParam, pResult) : FALSE;
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    return ReflectChildNotify(message, wParam, lParam, pResult);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+        AFX_CTLCOLOR ctl{m_hWnd, reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
+        return OnWndMsg(WM_REFLECT_BASE + WM_CTLCOLOR, 0, reinterpret_cast<LPARAM>(&ctl), pResult);
+    }
+    if (message == WM_DRAWITEM || message == WM_COMMAND || message == WM_NOTIFY) {
+        UINT code = message == WM_COMMAND   ? HIWORD(wParam)
+                    : message == WM_NOTIFY ? reinterpret_cast<NMHDR*>(lParam)->code
+                                           : 0;
+        UINT id = message == WM_COMMAND ? LOWORD(wParam) : static_cast<UINT>(GetDlgCtrlID());
+        const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + message, code, id);
+        if (!e)
+            return FALSE;
+        LRESULT dummy = 0;
+        return e->pfn(this, wParam, lParam, pResult ? pResult : &dummy);
+    }
+    return FALSE;
+}
+
+BOOL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult)
+{
+    CWnd* child = FromHandlePermanent(hWndChild);
+    return child ? child->SendChildNotifyLastMsg(pResult) : FALSE;
+}
+
+BOOL CWnd::SendChildNotifyLastMsg(LRESULT* pResult)
+{
+    return OnChildNotify(t_lastMsg.message, t_lastMsg.wParam, t_lastMsg.lParam, pResult);
+}
+
+// ---------------------------------------------------------------------------------
+// CWnd: the framework's default handlers
+
+void CWnd::OnPaint() { Default(); }
+BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
+void CWnd::OnDropFiles(HDROP) { Default(); }
+void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+void CWnd::OnTimer(UINT_PTR) { Default(); }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+void CWnd::OnSysColorChange() { Default(); }
+void CWnd::OnClose() { Default(); }
+void CWnd::OnDestroy() { Default(); }
+
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd* pWnd, UINT)
+{
+    LRESULT result = 0;
+    if (pWnd && pWnd->SendChildNotifyLastMsg(&result))
+        return reinterpret_cast<HBRUSH>(result);
+    return reinterpret_cast<HBRUSH>(Default());
+}
+
+void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDrawItemStruct)
+{
+    if (lpDrawItemStruct && ReflectLastMsg(lpDrawItemStruct->hwndItem))
+        return;
+    Default();
+}
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+    ON_WM_CTLCOLOR()
+    ON_WM_DRAWITEM()
+END_MESSAGE_MAP()
+
+// ---------------------------------------------------------------------------------
+// CWnd: window functions
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::SendMessageW(m_hWnd, message, wParam, lParam);
+}
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
+void CWnd::SetWindowText(LPCTSTR lpszString) { ::SetWindowTextW(m_hWnd, lpszString); }
+int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const
+{
+    return ::GetWindowTextW(m_hWnd, lpszStringBuf, nMaxCount);
+}
+void CWnd::GetWindowText(CString& rString) const
+{
+    int n = ::GetWindowTextLengthW(m_hWnd);
+    LPWSTR buffer = rString.GetBuffer(n);
+    ::GetWindowTextW(m_hWnd, buffer, n + 1);
+    rString.ReleaseBuffer();
+}
+int CWnd::GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
+void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString) { ::SetDlgItemTextW(m_hWnd, nID, lpszString); }
+
+CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
+int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
+CWnd* CWnd::GetTopLevelParent() const { return FromHandle(TopLevelOf(m_hWnd)); }
+
+void CWnd::GetClientRect(LPRECT lpRect) const { ::GetClientRect(m_hWnd, lpRect); }
+void CWnd::GetWindowRect(LPRECT lpRect) const { ::GetWindowRect(m_hWnd, lpRect); }
+void CWnd::ScreenToClient(LPPOINT lpPoint) const { ::ScreenToClient(m_hWnd, lpPoint); }
+void CWnd::ScreenToClient(LPRECT lpRect) const
+{
+    ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->left));
+    ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->right));
+}
+void CWnd::ClientToScreen(LPPOINT lpPoint) const { ::ClientToScreen(m_hWnd, lpPoint); }
+void CWnd::ClientToScreen(LPRECT lpRect) const
+{
+    ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->left));
+    ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&lpRect->right));
+}
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
+{
+    ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
+}
+void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint)
+{
+    ::MoveWindow(m_hWnd, lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top,
+                 bRepaint);
+}
+BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
+{
+    return ::SetWindowPos(m_hWnd, pWndInsertAfter ? pWndInsertAfter->m_hWnd : nullptr, x, y, cx, cy, nFlags);
+}
+void CWnd::CenterWindow(CWnd* pAlternateOwner)
+{
+    CRect rc, owner;
+    GetWindowRect(&rc);
+    HWND o = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetParent(m_hWnd);
+    if (o)
+        ::GetWindowRect(o, &owner);
+    else
+        owner = CRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    int x = owner.left + (owner.Width() - rc.Width()) / 2;
+    int y = owner.top + (owner.Height() - rc.Height()) / 2;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
+BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
+BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+BOOL CWnd::EnableWindow(BOOL bEnable) { return ::EnableWindow(m_hWnd, bEnable); }
+CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
+CWnd* CWnd::GetFocus() { return FromHandle(::GetFocus()); }
+DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE)); }
+DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_EXSTYLE)); }
+
+namespace {
+BOOL Modify(HWND h, int index, DWORD dwRemove, DWORD dwAdd, UINT nFlags)
+{
+    DWORD style = static_cast<DWORD>(::GetWindowLongW(h, index));
+    DWORD next = (style & ~dwRemove) | dwAdd;
+    if (next == style)
+        return FALSE;
+    ::SetWindowLongW(h, index, static_cast<LONG>(next));
+    if (nFlags)
+        ::SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
+    return TRUE;
+}
+}  // namespace
+
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) { return Modify(m_hWnd, GWL_STYLE, dwRemove, dwAdd, nFlags); }
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
+{
+    return Modify(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd, nFlags);
+}
+void CWnd::DragAcceptFiles(BOOL bAccept) { ModifyStyleEx(bAccept ? 0 : WS_EX_ACCEPTFILES, bAccept ? WS_EX_ACCEPTFILES : 0); }
+
+void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
+void CWnd::ValidateRect(LPCRECT lpRect) { ::ValidateRect(m_hWnd, lpRect); }
+BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, void* prgnUpdate, UINT flags)
+{
+    return ::RedrawWindow(m_hWnd, lpRectUpdate, prgnUpdate, flags);
+}
+void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
+
+void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
+{
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? pFont->m_hObject : nullptr), bRedraw);
+}
+CFont* CWnd::GetFont() const
+{
+    auto font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT, 0, 0));
+    return font ? CFont::FromHandle(font) : nullptr;
+}
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
+{
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+}
+HICON CWnd::GetIcon(BOOL bBigIcon) const
+{
+    return reinterpret_cast<HICON>(SendMessage(WM_GETICON, bBigIcon ? ICON_BIG : ICON_SMALL, 0));
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, bRevert)); }
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer)
+{
+    return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
+}
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }

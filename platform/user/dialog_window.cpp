@@ -1,0 +1,411 @@
+// Dialog windows: creation from a template, the dialog manager's default processing
+// and keyboard (Enter, Esc, Tab), the modal loop and its placement rules.
+#include <QtCore/QEventLoop>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/host_p.h"
+#include "platform/user/window_p.h"
+
+namespace quillet::user {
+
+namespace {
+
+thread_local std::vector<HWND> t_modalStack;
+
+class DialogWidget : public HostedWidget<QWidget> {
+public:
+    LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        HWND h = m_hwnd;
+        switch (msg) {
+        case WM_ERASEBKGND: {
+            HDC hdc = reinterpret_cast<HDC>(wParam);
+            auto brush = reinterpret_cast<HBRUSH>(
+                SendMessageW(h, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(h)));
+            if (!brush)
+                brush = GetSysColorBrush(COLOR_BTNFACE);
+            RECT rc;
+            GetClientRect(h, &rc);
+            FillRect(hdc, &rc, brush);
+            return TRUE;
+        }
+        case WM_CLOSE:
+            SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
+            return 0;
+        case WM_CONTEXTMENU:
+            ShowSystemMenu(h, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            return 0;
+        case WM_INITDIALOG:
+            return TRUE;
+        case WM_GETDLGCODE:
+            return 0;
+        default:
+            return DefWindowProcW(h, msg, wParam, lParam);
+        }
+    }
+
+    void StyleChanged(DWORD, DWORD) override
+    {
+        if (WindowRecord* rec = Lookup(m_hwnd))
+            ApplyCommonStyle(rec);
+    }
+};
+
+int ButtonType(HWND h) { return static_cast<int>(static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)) & BS_TYPEMASK); }
+
+bool IsPushButton(HWND h)
+{
+    WindowRecord* rec = Lookup(h);
+    if (!rec || rec->kind != WindowKind::Button)
+        return false;
+    int type = ButtonType(h);
+    return type == static_cast<int>(BS_PUSHBUTTON) || type == static_cast<int>(BS_DEFPUSHBUTTON);
+}
+
+bool IsDescendant(HWND ancestor, HWND h)
+{
+    for (WindowRecord* rec = Lookup(h); rec; rec = Lookup(rec->parent)) {
+        if (rec->hwnd == ancestor)
+            return true;
+        if (!rec->parent)
+            break;
+    }
+    return false;
+}
+
+HFONT FontFromTemplate(const DialogTemplate& t)
+{
+    if (!(t.style & DS_SETFONT) || t.pointSize <= 0)
+        return nullptr;
+    LOGFONTW lf{};
+    lf.lfHeight = -MulDiv(t.pointSize, GetDeviceCaps(nullptr, LOGPIXELSY), 72);
+    lf.lfWeight = t.weight;
+    lf.lfItalic = t.italic ? 1 : 0;
+    lf.lfCharSet = t.charSet;
+    size_t n = std::min<size_t>(t.faceName.size(), LF_FACESIZE - 1);
+    std::copy_n(t.faceName.data(), n, lf.lfFaceName);
+    return CreateFontIndirectW(&lf);
+}
+
+QScreen* ScreenOf(QWidget* w)
+{
+    QScreen* s = w ? w->screen() : nullptr;
+    return s ? s : QGuiApplication::primaryScreen();
+}
+
+void Place(WindowRecord* rec)
+{
+    QWidget* w = rec->widget;
+    WindowRecord* owner = Lookup(rec->owner);
+    QScreen* screen = ScreenOf(owner ? owner->widget : nullptr);
+    QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QSize size = w->frameGeometry().size();
+    QRect target;
+    if (rec->style & DS_CENTER) {
+        target = QRect(QPoint(0, 0), size);
+        target.moveCenter(work.center());
+    } else if (owner && !rec->movedDuringInit) {
+        target = QRect(QPoint(0, 0), size);
+        target.moveCenter(owner->widget->frameGeometry().center());
+    } else {
+        return;
+    }
+    // Kept inside the work area, its top-left corner winning when it is too big.
+    target.moveLeft(std::max(work.left(), std::min(target.left(), work.right() + 1 - target.width())));
+    target.moveTop(std::max(work.top(), std::min(target.top(), work.bottom() + 1 - target.height())));
+    w->move(target.topLeft());
+}
+
+}  // namespace
+
+WindowHost* NewDialogHost() { return new DialogWidget; }
+
+void ApplyCommonStyle(WindowRecord* rec)
+{
+    QWidget* w = rec->widget;
+    bool enabled = !(rec->style & WS_DISABLED);
+    if (w->testAttribute(Qt::WA_ForceDisabled) == enabled)
+        w->setEnabled(enabled);
+    // Visibility follows WS_VISIBLE for child windows; top-level windows are shown and
+    // hidden by ShowWindow and the modal loop.
+    if (rec->parent) {
+        bool visible = rec->style & WS_VISIBLE;
+        if (w->isHidden() == visible)
+            w->setVisible(visible);
+    }
+}
+
+void DialogBaseUnits(HFONT font, int* cx, int* cy)
+{
+    QFontMetrics fm(gdi::ToQFont(font));
+    int width = fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    *cx = (width / 26 + 1) / 2;
+    *cy = fm.height();
+}
+
+HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND owner, const std::function<void(HWND)>& onCreated,
+                              LPARAM initParam)
+{
+    WindowHost* host = NewDialogHost();
+    QWidget* w = host->Widget();
+    Qt::WindowFlags flags = Qt::Window;
+    if ((t.style & WS_CAPTION) != WS_CAPTION)
+        flags |= Qt::FramelessWindowHint;
+    w->setWindowFlags(flags);
+
+    auto rec = std::make_unique<WindowRecord>();
+    rec->kind = WindowKind::Dialog;
+    rec->widget = w;
+    rec->host = host;
+    rec->owner = Lookup(owner) ? owner : nullptr;
+    rec->style = t.style & ~WS_VISIBLE;
+    rec->exStyle = t.exStyle;
+    rec->text = t.caption;
+    HWND h = RegisterWindow(std::move(rec));
+    host->Bind(h);
+    w->setWindowTitle(QString::fromUtf16(t.caption.data(), static_cast<qsizetype>(t.caption.size())));
+    if (onCreated)
+        onCreated(h);
+    if (!Lookup(h))
+        return nullptr;
+
+    HFONT font = FontFromTemplate(t);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    WindowRecord* r = Lookup(h);
+    if (!r)
+        return nullptr;
+    if (font) {
+        r->font = font;
+        r->ownsFont = true;
+    }
+    DialogBaseUnits(r->font, &r->baseUnitX, &r->baseUnitY);
+
+    RECT frame{t.x, t.y, t.x + t.cx, t.y + t.cy};
+    MapDialogRect(h, &frame);
+    w->resize(frame.right - frame.left, frame.bottom - frame.top);
+    QPoint origin(frame.left, frame.top);
+    if (WindowRecord* o = Lookup(r->owner); o && !(t.style & DS_ABSALIGN))
+        origin += o->widget->mapToGlobal(QPoint(0, 0));
+    w->move(origin);
+
+    for (const DialogItemTemplate& item : t.items) {
+        RECT rc{item.x, item.y, item.x + item.cx, item.y + item.cy};
+        MapDialogRect(h, &rc);
+        HWND child = CreateControl(item.className, item.text, item.style | WS_CHILD, item.exStyle,
+                                   QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top), h, item.id);
+        if (!child) {
+            DestroyWindow(h);
+            return nullptr;
+        }
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    if (!Lookup(h))
+        return nullptr;
+
+    Lookup(h)->initialising = true;
+    HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
+    LRESULT focusDefault = SendMessageW(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
+    r = Lookup(h);
+    if (!r)
+        return nullptr;
+    r->initialising = false;
+    if (focusDefault && first)
+        r->initialFocus = first;
+    return h;
+}
+
+INT_PTR RunModalLoop(HWND hDlg)
+{
+    WindowRecord* rec = Lookup(hDlg);
+    if (!rec)
+        return -1;
+    if (rec->endDialog)
+        return rec->modalResult;
+    HWND owner = rec->owner;
+    if (WindowRecord* o = Lookup(owner)) {
+        o->widget->winId();
+        rec->widget->winId();
+        if (rec->widget->windowHandle() && o->widget->windowHandle())
+            rec->widget->windowHandle()->setTransientParent(o->widget->windowHandle());
+    }
+    Place(rec);
+    ShowWindow(hDlg, SW_SHOW);
+    rec = Lookup(hDlg);
+    if (!rec)
+        return -1;
+    rec->widget->activateWindow();
+    rec->widget->raise();
+    if (rec->initialFocus)
+        SetFocus(rec->initialFocus);
+    bool disabledOwner = owner && IsWindowEnabled(owner);
+    if (disabledOwner)
+        EnableWindow(owner, FALSE);
+
+    QEventLoop loop;
+    rec->modalLoop = &loop;
+    t_modalStack.push_back(hDlg);
+    if (!rec->endDialog)
+        loop.exec(QEventLoop::DialogExec);
+    std::erase(t_modalStack, hDlg);
+
+    INT_PTR result = IDCANCEL;  // the window died without EndDialog
+    if (WindowRecord* r = Lookup(hDlg)) {
+        r->modalLoop = nullptr;
+        result = r->modalResult;
+    }
+    if (disabledOwner)
+        EnableWindow(owner, TRUE);
+    if (Lookup(hDlg))
+        ShowWindow(hDlg, SW_HIDE);
+    if (WindowRecord* o = Lookup(owner); o && o->widget->isVisible())
+        o->widget->activateWindow();
+    return result;
+}
+
+HWND ActiveModalDialog()
+{
+    for (auto it = t_modalStack.rbegin(); it != t_modalStack.rend(); ++it)
+        if (Lookup(*it))
+            return *it;
+    return nullptr;
+}
+
+HWND CreateControl(const std::u16string& className, const std::u16string& text, DWORD style, DWORD exStyle,
+                   const QRect& pixels, HWND parent, int id)
+{
+    WindowRecord* p = Lookup(parent);
+    if (!p)
+        return nullptr;
+    std::u16string name;
+    for (char16_t c : className)
+        name.push_back(c < 128 ? static_cast<char16_t>(std::towlower(c)) : c);
+    WindowKind kind;
+    WindowHost* host;
+    if (name == u"button")
+        kind = WindowKind::Button, host = NewButtonHost(p->widget);
+    else if (name == u"static")
+        kind = WindowKind::Static, host = NewStaticHost(p->widget);
+    else if (name == u"edit")
+        kind = WindowKind::Edit, host = NewEditHost(p->widget, style);
+    else if (name == u"msctls_progress32")
+        kind = WindowKind::Progress, host = NewProgressHost(p->widget);
+    else
+        return nullptr;
+    QWidget* w = host->Widget();
+    w->setGeometry(pixels);
+    auto rec = std::make_unique<WindowRecord>();
+    rec->kind = kind;
+    rec->widget = w;
+    rec->host = host;
+    rec->parent = parent;
+    rec->id = id;
+    rec->style = style;
+    rec->exStyle = exStyle;
+    if (kind != WindowKind::Edit)
+        rec->text = text;
+    HWND h = RegisterWindow(std::move(rec));
+    host->Bind(h);
+    if (kind == WindowKind::Edit)
+        SendMessageW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    WindowRecord* r = Lookup(h);
+    host->StyleChanged(0, 0);
+    ApplyCommonStyle(r);
+    return h;
+}
+
+}  // namespace quillet::user
+
+using namespace quillet::user;
+
+BOOL EndDialog(HWND hDlg, INT_PTR nResult)
+{
+    WindowRecord* rec = Lookup(hDlg);
+    if (!rec)
+        return FALSE;
+    rec->modalResult = nResult;
+    rec->endDialog = true;
+    if (rec->modalLoop)
+        rec->modalLoop->exit(0);
+    return TRUE;
+}
+
+BOOL MapDialogRect(HWND hDlg, LPRECT lpRect)
+{
+    WindowRecord* rec = Lookup(hDlg);
+    if (!rec || !lpRect)
+        return FALSE;
+    lpRect->left = MulDiv(lpRect->left, rec->baseUnitX, 4);
+    lpRect->right = MulDiv(lpRect->right, rec->baseUnitX, 4);
+    lpRect->top = MulDiv(lpRect->top, rec->baseUnitY, 8);
+    lpRect->bottom = MulDiv(lpRect->bottom, rec->baseUnitY, 8);
+    return TRUE;
+}
+
+HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
+{
+    std::vector<HWND> stops;
+    for (HWND child : ChildWindows(hDlg)) {
+        DWORD style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
+        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED))
+            stops.push_back(child);
+    }
+    if (stops.empty())
+        return nullptr;
+    auto it = std::find(stops.begin(), stops.end(), hCtl);
+    if (it == stops.end())
+        return bPrevious ? stops.back() : stops.front();
+    size_t i = static_cast<size_t>(it - stops.begin());
+    size_t n = stops.size();
+    return stops[bPrevious ? (i + n - 1) % n : (i + 1) % n];
+}
+
+BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
+{
+    WindowRecord* rec = Lookup(hDlg);
+    if (!rec || !lpMsg || rec->kind != WindowKind::Dialog || !IsDescendant(hDlg, lpMsg->hwnd))
+        return FALSE;
+    if (lpMsg->message != WM_KEYDOWN)
+        return FALSE;
+    switch (lpMsg->wParam) {
+    case VK_TAB: {
+        if (KeyControl() || KeyAlt())
+            return FALSE;
+        HWND focus = GetFocus();
+        HWND next = GetNextDlgTabItem(hDlg, IsDescendant(hDlg, focus) ? focus : nullptr, KeyShift());
+        if (next)
+            SetFocus(next);
+        return TRUE;
+    }
+    case VK_RETURN: {
+        HWND focus = GetFocus();
+        if (WindowRecord* f = Lookup(focus); f && f->kind == WindowKind::Edit && (f->style & ES_MULTILINE) &&
+                                              (f->style & ES_WANTRETURN))
+            return FALSE;
+        int id = IDOK;
+        HWND ctl = GetDlgItem(hDlg, IDOK);
+        // A focused push button is the default one; an owner-drawn button never is.
+        if (IsDescendant(hDlg, focus) && focus != hDlg && IsPushButton(focus)) {
+            id = GetDlgCtrlID(focus);
+            ctl = focus;
+        }
+        SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(ctl));
+        return TRUE;
+    }
+    case VK_ESCAPE:
+        SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(hDlg, IDCANCEL)));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

@@ -1,0 +1,422 @@
+// The edit control: single-line over QLineEdit, multi-line over QPlainTextEdit.
+//
+// The window text is kept as a UTF-16 mirror with CR LF between lines, exactly as it
+// was set, so WM_GETTEXT is a copy and a copy to the clipboard gives back what the box
+// holds. The document shows "\r\n" as a line break; a lone CR or LF (a file name may
+// hold one) shows as its control picture (U+240D, U+240A) and so never splits a line.
+// Setting a text that is some lines + "\r\n" + the current text only inserts those
+// lines at the top of the document: the result box gets one such prepend per file and
+// must not lay out a long text again each time.
+//
+// Colours come from the parent's colour request (WM_CTLCOLOREDIT, or WM_CTLCOLORSTATIC
+// for a read-only or disabled edit, as on the platform): the brush's colour is the
+// background, the context's text colour the text.
+#include <QtCore/QMimeData>
+#include <QtGui/QAction>
+#include <QtGui/QClipboard>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/host_p.h"
+#include "platform/user/window_p.h"
+
+namespace quillet::user {
+
+namespace {
+
+constexpr char16_t kPictureCR = 0x240D;
+constexpr char16_t kPictureLF = 0x240A;
+
+// The document's form of a text: "\r\n" a line break, lone CR and LF their pictures.
+QString ToDisplay(const char16_t* s, size_t n)
+{
+    QString out;
+    out.reserve(static_cast<qsizetype>(n));
+    for (size_t i = 0; i < n; ++i) {
+        char16_t c = s[i];
+        if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') {
+            out.append(QChar(u'\n'));
+            ++i;
+        } else if (c == u'\r') {
+            out.append(QChar(kPictureCR));
+        } else if (c == u'\n') {
+            out.append(QChar(kPictureLF));
+        } else {
+            out.append(QChar(c));
+        }
+    }
+    return out;
+}
+
+QString ToQString(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+int AverageCharWidth(const QFont& font)
+{
+    QFontMetrics fm(font);
+    int width = fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    return (width / 26 + 1) / 2;
+}
+
+template <class Base>
+class EditWidget : public HostedWidget<Base> {
+public:
+    static constexpr bool kMulti = std::is_same_v<Base, QPlainTextEdit>;
+
+    explicit EditWidget(QWidget* parent) : HostedWidget<Base>(parent)
+    {
+        this->setFocusPolicy(Qt::ClickFocus);
+        if constexpr (kMulti) {
+            this->setUndoRedoEnabled(false);
+            this->document()->setDocumentMargin(2);
+            this->viewport()->setAcceptDrops(true);
+            this->viewport()->setMouseTracking(true);
+            this->setContextMenuPolicy(Qt::DefaultContextMenu);
+        } else {
+            this->setFrame(false);
+            this->setMaxLength(1 << 24);
+        }
+    }
+
+    LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        HWND h = this->m_hwnd;
+        switch (msg) {
+        case WM_SETTEXT: {
+            auto* text = reinterpret_cast<LPCWSTR>(lParam);
+            SetText(text ? std::u16string(text) : std::u16string());
+            return TRUE;
+        }
+        case WM_GETTEXT: {
+            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+            if (!buffer || wParam == 0)
+                return 0;
+            size_t n = std::min<size_t>(m_text.size(), wParam - 1);
+            std::memcpy(buffer, m_text.data(), n * sizeof(char16_t));
+            buffer[n] = 0;
+            return static_cast<LRESULT>(n);
+        }
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(m_text.size());
+        case WM_SETFONT: {
+            DefWindowProcW(h, msg, wParam, 0);
+            QFont font = gdi::ToQFont(reinterpret_cast<HFONT>(wParam));
+            this->setFont(font);
+            if constexpr (kMulti)
+                // The platform edit's tab stops: every 32 dialog units of its font.
+                this->setTabStopDistance(8.0 * AverageCharWidth(font));
+            if (LOWORD(static_cast<DWORD_PTR>(lParam)))
+                this->update();
+            return 0;
+        }
+        case EM_SETSEL: {
+            int start = static_cast<int>(wParam), end = static_cast<int>(lParam);
+            SelectMirror(start, end);
+            return 0;
+        }
+        case EM_GETSEL: {
+            auto [start, end] = SelectionMirror();
+            if (auto* ps = reinterpret_cast<DWORD*>(wParam))
+                *ps = static_cast<DWORD>(start);
+            if (auto* pe = reinterpret_cast<DWORD*>(lParam))
+                *pe = static_cast<DWORD>(end);
+            return MAKELONG(static_cast<WORD>(start), static_cast<WORD>(end));
+        }
+        case EM_SETREADONLY: {
+            WindowRecord* rec = Lookup(h);
+            SetWindowLongW(h, GWL_STYLE,
+                           static_cast<LONG>(wParam ? (rec->style | ES_READONLY) : (rec->style & ~ES_READONLY)));
+            return TRUE;
+        }
+        case EM_GETLINECOUNT:
+            if constexpr (kMulti)
+                return this->document()->blockCount();
+            else
+                return 1;
+        case WM_GETDLGCODE:
+            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (kMulti ? DLGC_WANTALLKEYS : 0);
+        case WM_CONTEXTMENU:
+            ShowContextMenu(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            return 0;
+        case WM_KEYDOWN:
+            if (QKeyEvent* ke = dynamic_cast<QKeyEvent*>(this->CurrentEvent()); ke && ke->matches(QKeySequence::Copy)) {
+                Copy();
+                return 0;
+            }
+            return this->RunBaseDefault();
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4 || wParam == VK_SPACE)
+                return DefWindowProcW(h, msg, wParam, lParam);
+            return this->RunBaseDefault();
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+        case WM_MOUSEMOVE:
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+        case WM_CHAR:
+            return this->RunBaseDefault();
+        case WM_ENABLE:
+            RefreshColors();
+            return 0;
+        default:
+            return DefWindowProcW(h, msg, wParam, lParam);
+        }
+    }
+
+    void StyleChanged(DWORD, DWORD) override
+    {
+        WindowRecord* rec = Lookup(this->m_hwnd);
+        if (!rec)
+            return;
+        DWORD style = rec->style;
+        bool readOnly = style & ES_READONLY;
+        if constexpr (kMulti) {
+            this->setReadOnly(readOnly);
+            if (readOnly)
+                // Read-only but still selectable and copyable, by mouse and keyboard.
+                this->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            this->setFrameStyle((style & WS_BORDER) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+            this->setLineWidth(1);
+            this->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+            this->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+            bool noWrap = (style & (ES_AUTOHSCROLL | WS_HSCROLL)) != 0;
+            this->setLineWrapMode(noWrap ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        } else {
+            this->setReadOnly(readOnly);
+            this->setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+            this->setTextMargins((style & WS_BORDER) ? 1 : 0, 0, (style & WS_BORDER) ? 1 : 0, 0);
+        }
+        ApplyCommonStyle(rec);
+        RefreshColors();
+    }
+
+    void Invalidated() override { RefreshColors(); }
+
+protected:
+    bool OwnDrawn() const override { return false; }
+    void BeforeBasePaint() override { RefreshColors(); }
+    QPoint ClientPos(const QPoint& p) const override
+    {
+        if constexpr (kMulti)
+            return m_inViewport ? this->viewport()->mapTo(const_cast<EditWidget*>(this), p) : p;
+        else
+            return p;
+    }
+
+    // Multi-line: events of the viewport (mouse, paint, drops, context menu) are the
+    // window's too.
+    bool viewportEventImpl(QEvent* e)
+    {
+        if constexpr (kMulti) {
+            bool saved = m_inViewport;
+            m_inViewport = true;
+            bool r = this->Translate(e, [this](QEvent* x) { return Base::viewportEvent(x); });
+            m_inViewport = saved;
+            return r;
+        } else {
+            return false;
+        }
+    }
+
+    // Multi-line: a copy carries the text as the box holds it.
+    QMimeData* createMimeDataImpl() const
+    {
+        auto [start, end] = SelectionMirror();
+        auto* mime = new QMimeData;
+        mime->setText(ToQString(m_text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start))));
+        return mime;
+    }
+
+    void PaintBorder()
+    {
+        WindowRecord* rec = Lookup(this->m_hwnd);
+        if (!rec || !(rec->style & WS_BORDER))
+            return;
+        QPainter p(this);
+        p.setPen(gdi::ToQColor(GetSysColor(COLOR_WINDOWFRAME)));
+        p.drawRect(this->rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    void SetText(std::u16string text)
+    {
+        if constexpr (kMulti) {
+            size_t old = m_text.size();
+            size_t n = text.size();
+            bool prepend = old > 0 && n >= old + 2 && text[n - old - 2] == u'\r' && text[n - old - 1] == u'\n' &&
+                           std::memcmp(text.data() + (n - old), m_text.data(), old * sizeof(char16_t)) == 0;
+            if (prepend) {
+                QTextCursor c(this->document());
+                c.movePosition(QTextCursor::Start);
+                c.insertText(ToDisplay(text.data(), n - old - 2) + QChar(u'\n'));
+            } else {
+                this->setPlainText(ToDisplay(text.data(), text.size()));
+            }
+            m_text = std::move(text);
+            // As the platform's edit: new text, caret and view at the top.
+            QTextCursor top(this->document());
+            this->setTextCursor(top);
+            this->verticalScrollBar()->setValue(0);
+            this->horizontalScrollBar()->setValue(0);
+        } else {
+            m_text = std::move(text);
+            this->setText(ToDisplay(m_text.data(), m_text.size()));
+            this->setCursorPosition(0);
+        }
+    }
+
+    // Mirror positions (CR LF counts two) of the current selection.
+    std::pair<int, int> SelectionMirror() const
+    {
+        if constexpr (kMulti) {
+            QTextCursor c = this->textCursor();
+            auto toMirror = [&](int pos) {
+                QTextBlock b = this->document()->findBlock(pos);
+                return pos + (b.isValid() ? b.blockNumber() : 0);
+            };
+            return {toMirror(c.selectionStart()), toMirror(c.selectionEnd())};
+        } else {
+            if (!this->hasSelectedText())
+                return {this->cursorPosition(), this->cursorPosition()};
+            int s = this->selectionStart();
+            return {s, s + static_cast<int>(this->selectedText().size())};
+        }
+    }
+
+    void SelectMirror(int start, int end)
+    {
+        int len = static_cast<int>(m_text.size());
+        if (start == -1) {
+            start = end = -1;
+        } else if (end == -1 || end > len) {
+            end = len;
+        }
+        start = std::clamp(start, 0, len);
+        end = std::clamp(end, 0, len);
+        if constexpr (kMulti) {
+            auto toDoc = [&](int m) {
+                int breaks = 0;
+                for (int i = 0; i + 1 < m; ++i)
+                    if (m_text[static_cast<size_t>(i)] == u'\r' && m_text[static_cast<size_t>(i) + 1] == u'\n')
+                        ++breaks, ++i;
+                return m - breaks;
+            };
+            QTextCursor c(this->document());
+            c.setPosition(toDoc(start));
+            c.setPosition(toDoc(end), QTextCursor::KeepAnchor);
+            this->setTextCursor(c);
+        } else {
+            this->setSelection(start, end - start);
+        }
+    }
+
+    void Copy()
+    {
+        auto [start, end] = SelectionMirror();
+        if (end > start)
+            QGuiApplication::clipboard()->setText(
+                ToQString(m_text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start))));
+    }
+
+    void ShowContextMenu(const QPoint& global)
+    {
+        // The platform edit's menu, as far as a read-only box needs it.
+        QMenu menu(this);
+        auto [start, end] = SelectionMirror();
+        QAction* copy = menu.addAction(QStringLiteral("&Copy"));
+        copy->setShortcut(QKeySequence::Copy);
+        copy->setEnabled(end > start);
+        menu.addSeparator();
+        QAction* all = menu.addAction(QStringLiteral("Select &All"));
+        all->setShortcut(QKeySequence::SelectAll);
+        all->setEnabled(!m_text.empty());
+        QAction* chosen = menu.exec(global);
+        if (chosen == copy)
+            Copy();
+        else if (chosen == all)
+            this->selectAll();
+    }
+
+    void RefreshColors()
+    {
+        HWND h = this->m_hwnd;
+        WindowRecord* rec = Lookup(h);
+        if (!rec)
+            return;
+        QImage scratch(1, 1, gdi::kSurfaceFormat);
+        HDC hdc = gdi::CreateSurfaceDC(&scratch, QRect(0, 0, 1, 1));
+        SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+        bool asStatic = (rec->style & (ES_READONLY | WS_DISABLED)) != 0;
+        HBRUSH brush = RequestColors(h, asStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, hdc);
+        QColor background;
+        if (!gdi::BrushColor(brush, &background))
+            background = gdi::ToQColor(GetSysColor(asStatic ? COLOR_BTNFACE : COLOR_WINDOW));
+        QColor text = gdi::ToQColor(GetTextColor(hdc));
+        DeleteDC(hdc);
+        if (!Lookup(h) || (background == m_background && text == m_foreground))
+            return;
+        m_background = background;
+        m_foreground = text;
+        QPalette pal = this->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            pal.setColor(group, QPalette::Base, background);
+            pal.setColor(group, QPalette::Window, background);
+            pal.setColor(group, QPalette::Text, text);
+        }
+        this->setPalette(pal);
+    }
+
+    std::u16string m_text;
+    QColor m_background, m_foreground;
+    bool m_inViewport = false;
+};
+
+class MultiLineEdit : public EditWidget<QPlainTextEdit> {
+public:
+    using EditWidget<QPlainTextEdit>::EditWidget;
+
+protected:
+    bool viewportEvent(QEvent* e) override { return viewportEventImpl(e); }
+    QMimeData* createMimeDataFromSelection() const override { return createMimeDataImpl(); }
+};
+
+class SingleLineEdit : public EditWidget<QLineEdit> {
+public:
+    using EditWidget<QLineEdit>::EditWidget;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QLineEdit::paintEvent(e);
+        PaintBorder();
+    }
+};
+
+}  // namespace
+
+WindowHost* NewEditHost(QWidget* parent, DWORD style)
+{
+    if (style & ES_MULTILINE)
+        return new MultiLineEdit(parent);
+    return new SingleLineEdit(parent);
+}
+
+}  // namespace quillet::user

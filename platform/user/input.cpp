@@ -1,0 +1,322 @@
+// Mouse and keyboard pieces: key codes, timers, cursors, mouse tracking (hover and
+// leave) and the layer's own window move.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include "platform/user/host_p.h"
+#include "platform/user/window_p.h"
+
+namespace quillet::user {
+
+UINT VirtualKeyFromQt(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return static_cast<UINT>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return static_cast<UINT>('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return static_cast<UINT>(0x70 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+    }
+}
+
+UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    UINT f = 0;
+    if (buttons & Qt::LeftButton)
+        f |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        f |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        f |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier)
+        f |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        f |= MK_CONTROL;
+    return f;
+}
+
+UINT KeyStateFlags() { return MouseKeyFlags(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers()); }
+
+namespace {
+QPointer<QWidget> g_cursorTarget;
+QPoint g_lastMouseGlobal;
+HCURSOR g_currentCursor = nullptr;
+
+constexpr ULONG_PTR kCursorBase = 0x7F00;  // IDC_ARROW's number; cursors are their ids
+
+Qt::CursorShape ShapeOf(HCURSOR h)
+{
+    switch (reinterpret_cast<ULONG_PTR>(h)) {
+    case 32513: return Qt::IBeamCursor;
+    case 32514: return Qt::WaitCursor;
+    case 32515: return Qt::CrossCursor;
+    case 32646: return Qt::SizeAllCursor;
+    case 32648: return Qt::ForbiddenCursor;
+    case 32649: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+}  // namespace
+
+namespace {
+thread_local bool t_shift = false, t_control = false, t_alt = false;
+}
+void NoteKeyModifiers(bool shift, bool control, bool alt)
+{
+    t_shift = shift;
+    t_control = control;
+    t_alt = alt;
+}
+bool KeyShift() { return t_shift; }
+bool KeyControl() { return t_control; }
+bool KeyAlt() { return t_alt; }
+
+void SetCursorTarget(QWidget* widget) { g_cursorTarget = widget; }
+QWidget* CursorTarget() { return g_cursorTarget.data(); }
+void NoteMouseGlobal(const QPoint& global) { g_lastMouseGlobal = global; }
+QPoint LastMouseGlobal() { return g_lastMouseGlobal; }
+
+HCURSOR ClassCursor(HWND hwnd)
+{
+    WindowRecord* rec = Lookup(hwnd);
+    bool edit = rec && rec->kind == WindowKind::Edit;
+    return LoadCursorW(nullptr, edit ? IDC_IBEAM : IDC_ARROW);
+}
+
+void StopWindowTimers(WindowRecord* rec)
+{
+    for (auto& [id, timer] : rec->timers)
+        delete timer;
+    rec->timers.clear();
+    delete rec->hoverTimer;
+    rec->hoverTimer = nullptr;
+    rec->trackFlags = 0;
+}
+
+void TrackingMouseMove(HWND hwnd, const QPoint& clientPos)
+{
+    WindowRecord* rec = Lookup(hwnd);
+    if (!rec || !(rec->trackFlags & TME_HOVER) || !rec->hoverTimer)
+        return;
+    rec->hoverTimer->setProperty("pos", clientPos);
+    rec->hoverTimer->start();
+}
+
+void TrackingMouseLeave(HWND hwnd)
+{
+    WindowRecord* rec = Lookup(hwnd);
+    if (!rec || !(rec->trackFlags & TME_LEAVE))
+        return;
+    rec->trackFlags = 0;
+    if (rec->hoverTimer)
+        rec->hoverTimer->stop();
+    SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+}
+
+// The layer's own move, where the window manager cannot move the window: follows
+// the mouse from where the button went down until it is released.
+namespace {
+class LayerMove : public QObject {
+public:
+    LayerMove(QWidget* window, QPoint startMouse) : m_window(window), m_startMouse(startMouse), m_startPos(window->pos())
+    {
+        qApp->installEventFilter(this);
+    }
+    ~LayerMove() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (!m_window) {
+                deleteLater();
+                return false;
+            }
+            if (!(me->buttons() & Qt::LeftButton)) {
+                Finish();
+                return false;
+            }
+            m_window->move(m_startPos + (me->globalPosition().toPoint() - m_startMouse));
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() == Qt::LeftButton) {
+                if (m_window)
+                    m_window->move(m_startPos + (me->globalPosition().toPoint() - m_startMouse));
+                Finish();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void Finish()
+    {
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+    QPointer<QWidget> m_window;
+    QPoint m_startMouse;
+    QPoint m_startPos;
+};
+}  // namespace
+
+void BeginLayerMove(HWND hwnd)
+{
+    WindowRecord* rec = Lookup(hwnd);
+    if (!rec || !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        return;
+    new LayerMove(rec->widget->window(), g_lastMouseGlobal);
+}
+
+}  // namespace quillet::user
+
+using namespace quillet::user;
+
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC)
+{
+    return static_cast<UINT_PTR>(CallOnOwner(hWnd, [&]() -> LRESULT {
+        WindowRecord* rec = Lookup(hWnd);
+        QTimer*& timer = rec->timers[nIDEvent];
+        if (!timer) {
+            timer = new QTimer(rec->widget);
+            QObject::connect(timer, &QTimer::timeout, [hWnd, nIDEvent] {
+                if (Lookup(hWnd))
+                    SendMessageW(hWnd, WM_TIMER, nIDEvent, 0);
+            });
+        }
+        timer->start(static_cast<int>(std::max<UINT>(uElapse, 1)));
+        return static_cast<LRESULT>(nIDEvent ? nIDEvent : 1);
+    }));
+}
+
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
+{
+    return CallOnOwner(hWnd, [&]() -> LRESULT {
+        WindowRecord* rec = Lookup(hWnd);
+        auto it = rec->timers.find(uIDEvent);
+        if (it == rec->timers.end())
+            return FALSE;
+        delete it->second;
+        rec->timers.erase(it);
+        return TRUE;
+    }) != 0;
+}
+
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName)
+{
+    if (hInstance || !IS_INTRESOURCE(lpCursorName))
+        return nullptr;
+    ULONG_PTR id = reinterpret_cast<ULONG_PTR>(lpCursorName);
+    switch (id) {
+    case 32512: case 32513: case 32514: case 32515: case 32646: case 32648: case 32649:
+        return reinterpret_cast<HCURSOR>(id);
+    default:
+        return nullptr;
+    }
+}
+
+HCURSOR SetCursor(HCURSOR hCursor)
+{
+    HCURSOR previous = g_currentCursor;
+    g_currentCursor = hCursor;
+    QWidget* target = CursorTarget();
+    if (!target)
+        target = QApplication::widgetAt(QCursor::pos());
+    if (target) {
+        if (!hCursor)
+            target->setCursor(Qt::BlankCursor);
+        else if (target->cursor().shape() != ShapeOf(hCursor))
+            target->setCursor(ShapeOf(hCursor));
+    }
+    (void)kCursorBase;
+    return previous;
+}
+
+HCURSOR GetCursor() { return g_currentCursor; }
+
+BOOL GetCursorPos(LPPOINT lpPoint)
+{
+    if (!lpPoint)
+        return FALSE;
+    QPoint p = QCursor::pos();
+    *lpPoint = POINT{p.x(), p.y()};
+    return TRUE;
+}
+
+BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack)
+{
+    if (!lpEventTrack || lpEventTrack->cbSize != sizeof(TRACKMOUSEEVENT))
+        return FALSE;
+    HWND hwnd = lpEventTrack->hwndTrack;
+    WindowRecord* rec = Lookup(hwnd);
+    if (!rec)
+        return FALSE;
+    DWORD flags = lpEventTrack->dwFlags;
+    if (flags & TME_CANCEL) {
+        rec->trackFlags &= ~(flags & (TME_HOVER | TME_LEAVE));
+        if (!(rec->trackFlags & TME_HOVER) && rec->hoverTimer)
+            rec->hoverTimer->stop();
+        return TRUE;
+    }
+    // As the platform does: asking for a leave while the pointer is already outside
+    // gets the WM_MOUSELEAVE at once (posted).
+    if (!rec->widget->underMouse()) {
+        if (flags & TME_LEAVE)
+            PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+        return TRUE;
+    }
+    rec->trackFlags |= flags & (TME_HOVER | TME_LEAVE);
+    if (flags & TME_HOVER) {
+        if (!rec->hoverTimer) {
+            rec->hoverTimer = new QTimer(rec->widget);
+            rec->hoverTimer->setSingleShot(true);
+            QTimer* timer = rec->hoverTimer;
+            QObject::connect(timer, &QTimer::timeout, [hwnd, timer] {
+                WindowRecord* r = Lookup(hwnd);
+                if (!r || !(r->trackFlags & TME_HOVER))
+                    return;
+                r->trackFlags &= ~TME_HOVER;
+                QPoint p = timer->property("pos").toPoint();
+                SendMessageW(hwnd, WM_MOUSEHOVER, KeyStateFlags(), PackPoint(p));
+            });
+        }
+        DWORD ms = lpEventTrack->dwHoverTime == HOVER_DEFAULT ? 400 : lpEventTrack->dwHoverTime;
+        rec->hoverTimer->setInterval(static_cast<int>(std::max<DWORD>(ms, 1)));
+        rec->hoverTimer->setProperty("pos", rec->widget->mapFromGlobal(QCursor::pos()));
+        rec->hoverTimer->start();
+    }
+    return TRUE;
+}
+
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack) { return _TrackMouseEvent(lpEventTrack); }

@@ -1,0 +1,198 @@
+// Sending and posting messages. A message for a window of this thread is a direct
+// call into its procedure chain. A message for a window of another thread becomes a
+// request posted to that thread's dispatcher object; the sender waits on the
+// request's condition variable until the owning thread has run it from whatever event
+// loop it is in (main or nested). Destroying a window completes its pending requests
+// with 0, and a request that arrives for a dead window completes with 0 too.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QObject>
+
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/user/window_p.h"
+
+namespace quillet::user {
+
+namespace {
+
+struct Request {
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    const std::function<LRESULT()>* fn = nullptr;  // instead of a message
+    LRESULT result = 0;
+    bool done = false;
+    std::mutex mutex;
+    std::condition_variable cv;
+
+    void Complete(LRESULT r)
+    {
+        std::lock_guard lock(mutex);
+        if (done)
+            return;
+        result = r;
+        done = true;
+        cv.notify_all();
+    }
+};
+
+std::mutex g_pendingMutex;
+std::unordered_multimap<HWND, std::shared_ptr<Request>> g_pending;
+
+const QEvent::Type kSendEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kPostEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class SendEvent : public QEvent {
+public:
+    explicit SendEvent(std::shared_ptr<Request> r) : QEvent(kSendEvent), request(std::move(r)) {}
+    std::shared_ptr<Request> request;
+};
+
+class PostEvent : public QEvent {
+public:
+    PostEvent(HWND h, UINT m, WPARAM w, LPARAM l) : QEvent(kPostEvent), msg{h, m, w, l, 0, {0, 0}} {}
+    MSG msg;
+};
+
+void Unpend(const std::shared_ptr<Request>& req)
+{
+    std::lock_guard lock(g_pendingMutex);
+    auto range = g_pending.equal_range(req->hwnd);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == req) {
+            g_pending.erase(it);
+            break;
+        }
+}
+
+class Dispatcher : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kSendEvent) {
+            auto req = static_cast<SendEvent*>(e)->request;
+            Unpend(req);
+            LRESULT r = 0;
+            if (Lookup(req->hwnd))
+                r = req->fn ? (*req->fn)() : CallWindowChain(req->hwnd, req->msg, req->wParam, req->lParam);
+            req->Complete(r);
+            return true;
+        }
+        if (e->type() == kPostEvent) {
+            const MSG& m = static_cast<PostEvent*>(e)->msg;
+            if (Lookup(m.hwnd))
+                CallWindowChain(m.hwnd, m.message, m.wParam, m.lParam);
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+std::mutex g_dispatcherMutex;
+std::unordered_map<std::thread::id, Dispatcher*> g_dispatchers;
+
+LRESULT SendAcross(HWND hwnd, QObject* dispatcher, UINT msg, WPARAM wParam, LPARAM lParam,
+                   const std::function<LRESULT()>* fn)
+{
+    auto req = std::make_shared<Request>();
+    req->hwnd = hwnd;
+    req->msg = msg;
+    req->wParam = wParam;
+    req->lParam = lParam;
+    req->fn = fn;
+    {
+        std::lock_guard lock(g_pendingMutex);
+        g_pending.emplace(hwnd, req);
+    }
+    // The window may have gone between the check and the registration above; its
+    // destruction released nobody then, so look again.
+    if (!IsWindow(hwnd)) {
+        Unpend(req);
+        return 0;
+    }
+    QCoreApplication::postEvent(dispatcher, new SendEvent(req));
+    std::unique_lock lock(req->mutex);
+    req->cv.wait(lock, [&] { return req->done; });
+    return req->result;
+}
+
+}  // namespace
+
+QObject* ThreadDispatcher()
+{
+    std::lock_guard lock(g_dispatcherMutex);
+    Dispatcher*& d = g_dispatchers[std::this_thread::get_id()];
+    if (!d)
+        d = new Dispatcher;
+    return d;
+}
+
+void ReleasePendingRequests(HWND hwnd)
+{
+    std::vector<std::shared_ptr<Request>> released;
+    {
+        std::lock_guard lock(g_pendingMutex);
+        auto range = g_pending.equal_range(hwnd);
+        for (auto it = range.first; it != range.second; ++it)
+            released.push_back(it->second);
+        g_pending.erase(hwnd);
+    }
+    for (auto& req : released)
+        req->Complete(0);
+}
+
+LRESULT CallWindowChain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    WindowRecord* rec = Lookup(hwnd);
+    if (!rec)
+        return 0;
+    if (rec->subclass)
+        return rec->subclass(rec->subclassCtx, hwnd, msg, wParam, lParam);
+    return rec->host->ClassProc(msg, wParam, lParam);
+}
+
+LRESULT CallClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    WindowRecord* rec = Lookup(hwnd);
+    return rec ? rec->host->ClassProc(msg, wParam, lParam) : 0;
+}
+
+LRESULT CallOnOwner(HWND hwnd, const std::function<LRESULT()>& fn)
+{
+    std::thread::id thread;
+    QObject* dispatcher = nullptr;
+    if (!OwnerOf(hwnd, &thread, &dispatcher))
+        return 0;
+    if (thread == std::this_thread::get_id())
+        return fn();
+    return SendAcross(hwnd, dispatcher, 0, 0, 0, &fn);
+}
+
+}  // namespace quillet::user
+
+using namespace quillet::user;
+
+LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    std::thread::id thread;
+    QObject* dispatcher = nullptr;
+    if (!OwnerOf(hWnd, &thread, &dispatcher))
+        return 0;
+    if (thread == std::this_thread::get_id())
+        return CallWindowChain(hWnd, Msg, wParam, lParam);
+    return SendAcross(hWnd, dispatcher, Msg, wParam, lParam, nullptr);
+}
+
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    std::thread::id thread;
+    QObject* dispatcher = nullptr;
+    if (!OwnerOf(hWnd, &thread, &dispatcher))
+        return FALSE;
+    QCoreApplication::postEvent(dispatcher, new PostEvent(hWnd, Msg, wParam, lParam));
+    return TRUE;
+}

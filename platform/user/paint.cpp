@@ -1,0 +1,169 @@
+// Painting. Each window paints into its own surface (a premultiplied ARGB image of
+// its client size). A Qt paint event runs one cycle into it: child windows start
+// transparent in the area, so what a child does not paint shows the parent beneath
+// (which Qt has already painted); WM_ERASEBKGND when erasing was asked; WM_PAINT,
+// whose BeginPaint hands out a context on the surface clipped to the area. The
+// surface is then drawn onto the widget. A client-area context (GetDC) reads and
+// writes the same surface, so it gives back what the window last painted.
+#include <QtGui/QPainter>
+#include <QtWidgets/QWidget>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/paint.h"
+#include "platform/user/window_p.h"
+
+namespace quillet::user {
+
+namespace {
+
+void EnsureSurface(WindowRecord* rec)
+{
+    QSize size = rec->widget->size();
+    if (rec->surface.size() == size && !rec->surface.isNull())
+        return;
+    QImage fresh(size.expandedTo(QSize(1, 1)), gdi::kSurfaceFormat);
+    fresh.fill(Qt::transparent);
+    if (!rec->surface.isNull()) {
+        QPainter p(&fresh);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, rec->surface);
+    }
+    rec->surface = fresh;
+}
+
+}  // namespace
+
+void PaintCycle(HWND hwnd, const QRect& rect, QWidget* target)
+{
+    WindowRecord* rec = Lookup(hwnd);
+    if (!rec)
+        return;
+    EnsureSurface(rec);
+    QRect area = rect.intersected(QRect(QPoint(0, 0), rec->surface.size()));
+    if (rec->parent) {
+        QPainter clear(&rec->surface);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(area, Qt::transparent);
+    }
+    bool erase = rec->eraseRequested || !rec->noEraseRequested;
+    rec->eraseRequested = rec->noEraseRequested = false;
+    rec->pendingUpdate = QRegion();
+    rec->erased = false;
+    if (erase) {
+        HDC hdc = gdi::CreateSurfaceDC(&rec->surface, area);
+        rec->erased = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) != 0;
+        DeleteDC(hdc);
+        rec = Lookup(hwnd);
+        if (!rec)
+            return;
+    }
+    rec->paintRect = area;
+    rec->inPaint = true;
+    SendMessageW(hwnd, WM_PAINT, 0, 0);
+    rec = Lookup(hwnd);
+    if (!rec)
+        return;
+    rec->inPaint = false;
+    rec->paintRect = QRect();
+    QPainter p(target);
+    p.drawImage(area.topLeft(), rec->surface, area);
+}
+
+HBRUSH RequestColors(HWND hwnd, UINT ctlColorMsg, HDC hdc)
+{
+    HWND parent = GetParent(hwnd);
+    HWND to = parent ? parent : hwnd;
+    return reinterpret_cast<HBRUSH>(SendMessageW(to, ctlColorMsg, reinterpret_cast<WPARAM>(hdc),
+                                                 reinterpret_cast<LPARAM>(hwnd)));
+}
+
+}  // namespace quillet::user
+
+using namespace quillet::user;
+
+HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint)
+{
+    WindowRecord* rec = Lookup(hWnd);
+    if (!rec || !lpPaint)
+        return nullptr;
+    EnsureSurface(rec);
+    *lpPaint = PAINTSTRUCT{};
+    QRect area = rec->inPaint ? rec->paintRect : QRect();
+    lpPaint->hdc = quillet::gdi::CreateSurfaceDC(&rec->surface, area);
+    lpPaint->fErase = !rec->erased;
+    lpPaint->rcPaint = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    // Only the first BeginPaint of a cycle gets the area, as a paint validates it.
+    rec->erased = true;
+    return lpPaint->hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* lpPaint)
+{
+    if (lpPaint && lpPaint->hdc)
+        DeleteDC(lpPaint->hdc);
+    return TRUE;
+}
+
+HDC GetDC(HWND hWnd)
+{
+    WindowRecord* rec = Lookup(hWnd);
+    if (!rec)
+        return nullptr;
+    EnsureSurface(rec);
+    return quillet::gdi::CreateSurfaceDC(&rec->surface, QRect(QPoint(0, 0), rec->surface.size()));
+}
+
+int ReleaseDC(HWND, HDC hDC) { return hDC && DeleteDC(hDC) ? 1 : 0; }
+
+BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
+{
+    return CallOnOwner(hWnd, [&]() -> LRESULT {
+        WindowRecord* rec = Lookup(hWnd);
+        QRect r = lpRect ? QRect(QPoint(lpRect->left, lpRect->top), QPoint(lpRect->right - 1, lpRect->bottom - 1))
+                         : rec->widget->rect();
+        if (bErase)
+            rec->eraseRequested = true;
+        else
+            rec->noEraseRequested = true;
+        rec->pendingUpdate += r;
+        rec->host->Invalidated();
+        rec->widget->update(r);
+        return TRUE;
+    }) != 0;
+}
+
+BOOL ValidateRect(HWND hWnd, const RECT* lpRect)
+{
+    WindowRecord* rec = Lookup(hWnd);
+    if (!rec)
+        return FALSE;
+    if (!lpRect)
+        rec->pendingUpdate = QRegion();
+    else
+        rec->pendingUpdate -= QRect(QPoint(lpRect->left, lpRect->top), QPoint(lpRect->right - 1, lpRect->bottom - 1));
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hWnd)
+{
+    return CallOnOwner(hWnd, [&]() -> LRESULT {
+        WindowRecord* rec = Lookup(hWnd);
+        if (!rec->pendingUpdate.isEmpty() && rec->widget->isVisible())
+            rec->widget->repaint(rec->pendingUpdate);
+        return TRUE;
+    }) != 0;
+}
+
+BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, void*, UINT flags)
+{
+    if (!IsWindow(hWnd))
+        return FALSE;
+    if (flags & RDW_INVALIDATE)
+        InvalidateRect(hWnd, lprcUpdate, (flags & RDW_ERASE) ? TRUE : FALSE);
+    if (flags & RDW_VALIDATE)
+        ValidateRect(hWnd, lprcUpdate);
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
+        UpdateWindow(hWnd);
+    return TRUE;
+}

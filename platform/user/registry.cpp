@@ -1,0 +1,243 @@
+// The window registry: handles are never-reused ids mapped to records under one
+// mutex, so IsWindow and the message functions can check a handle from any thread.
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/gdi/gdi.h"
+#include "platform/user/window_p.h"
+
+namespace quillet::user {
+
+namespace {
+
+std::mutex g_mutex;
+std::unordered_map<ULONG_PTR, std::unique_ptr<WindowRecord>> g_windows;
+std::vector<HWND> g_order;  // creation order, for children in template order
+ULONG_PTR g_nextId = 0x10010;  // even, never zero, never reused
+
+DetachHook g_detachHook = nullptr;
+PreTranslateHook g_preTranslateHook = nullptr;
+
+ULONG_PTR Key(HWND h) { return reinterpret_cast<ULONG_PTR>(h); }
+
+}  // namespace
+
+HWND RegisterWindow(std::unique_ptr<WindowRecord> record)
+{
+    record->dispatcher = ThreadDispatcher();
+    std::lock_guard lock(g_mutex);
+    g_nextId += 4;
+    HWND h = reinterpret_cast<HWND>(g_nextId);
+    record->hwnd = h;
+    record->ownerThread = std::this_thread::get_id();
+    g_order.push_back(h);
+    g_windows.emplace(g_nextId, std::move(record));
+    return h;
+}
+
+WindowRecord* LookupAnyThread(HWND hwnd)
+{
+    if (!hwnd)
+        return nullptr;
+    std::lock_guard lock(g_mutex);
+    auto it = g_windows.find(Key(hwnd));
+    return it == g_windows.end() ? nullptr : it->second.get();
+}
+
+WindowRecord* Lookup(HWND hwnd)
+{
+    WindowRecord* rec = LookupAnyThread(hwnd);
+    return rec && rec->ownerThread == std::this_thread::get_id() ? rec : nullptr;
+}
+
+bool IsOwnerThread(HWND hwnd) { return Lookup(hwnd) != nullptr; }
+
+bool OwnerOf(HWND hwnd, std::thread::id* thread, QObject** dispatcher)
+{
+    if (!hwnd)
+        return false;
+    std::lock_guard lock(g_mutex);
+    auto it = g_windows.find(Key(hwnd));
+    if (it == g_windows.end())
+        return false;
+    *thread = it->second->ownerThread;
+    *dispatcher = it->second->dispatcher;
+    return true;
+}
+
+HWND WindowFromWidget(const QWidget* widget)
+{
+    std::lock_guard lock(g_mutex);
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        for (auto& [key, rec] : g_windows)
+            if (rec->widget == w)
+                return rec->hwnd;
+    }
+    return nullptr;
+}
+
+std::vector<HWND> ChildWindows(HWND parent)
+{
+    std::lock_guard lock(g_mutex);
+    std::vector<HWND> out;
+    for (HWND h : g_order) {
+        auto it = g_windows.find(Key(h));
+        if (it != g_windows.end() && it->second->parent == parent && parent)
+            out.push_back(h);
+    }
+    return out;
+}
+
+std::vector<HWND> OwnedWindows(HWND owner)
+{
+    std::lock_guard lock(g_mutex);
+    std::vector<HWND> out;
+    for (HWND h : g_order) {
+        auto it = g_windows.find(Key(h));
+        if (it != g_windows.end() && it->second->owner == owner && owner)
+            out.push_back(h);
+    }
+    return out;
+}
+
+HWND TopLevelOf(HWND hwnd)
+{
+    WindowRecord* rec = Lookup(hwnd);
+    while (rec && rec->parent) {
+        WindowRecord* up = Lookup(rec->parent);
+        if (!up)
+            break;
+        rec = up;
+    }
+    return rec ? rec->hwnd : nullptr;
+}
+
+void SetSubclass(HWND hwnd, SubclassProc proc, void* ctx)
+{
+    if (WindowRecord* rec = Lookup(hwnd)) {
+        rec->subclass = proc;
+        rec->subclassCtx = ctx;
+    }
+}
+
+void SetPermanent(HWND hwnd, void* object)
+{
+    if (WindowRecord* rec = Lookup(hwnd))
+        rec->permanent = object;
+}
+
+void* Permanent(HWND hwnd)
+{
+    WindowRecord* rec = Lookup(hwnd);
+    return rec ? rec->permanent : nullptr;
+}
+
+void* Temporary(HWND hwnd)
+{
+    WindowRecord* rec = Lookup(hwnd);
+    return rec ? rec->temporary : nullptr;
+}
+
+void SetTemporary(HWND hwnd, void* object, void (*deleter)(void*))
+{
+    if (WindowRecord* rec = Lookup(hwnd)) {
+        rec->temporary = object;
+        rec->temporaryDeleter = deleter;
+    }
+}
+
+void SetDetachHook(DetachHook hook) { g_detachHook = hook; }
+void SetPreTranslateHook(PreTranslateHook hook) { g_preTranslateHook = hook; }
+BOOL PreTranslate(MSG* msg) { return g_preTranslateHook ? g_preTranslateHook(msg) : FALSE; }
+
+namespace {
+
+bool AnyBusy(QWidget* w)
+{
+    if (auto* host = dynamic_cast<WindowHost*>(w); host && host->Busy())
+        return true;
+    for (QObject* child : w->children())
+        if (auto* cw = qobject_cast<QWidget*>(child); cw && AnyBusy(cw))
+            return true;
+    return false;
+}
+
+// Children first, then the window: its timers, its framework object, its pending
+// senders, its record. Widgets are left to the caller.
+void Retire(HWND hwnd)
+{
+    for (HWND child : ChildWindows(hwnd))
+        Retire(child);
+    WindowRecord* rec = Lookup(hwnd);
+    if (!rec)
+        return;
+    CallWindowChain(hwnd, WM_NCDESTROY, 0, 0);
+    rec = Lookup(hwnd);
+    if (!rec)
+        return;
+    StopWindowTimers(rec);
+    if (rec->permanent && g_detachHook)
+        g_detachHook(rec->permanent, hwnd);
+    if (rec->temporary && rec->temporaryDeleter)
+        rec->temporaryDeleter(rec->temporary);
+    if (rec->systemMenu)
+        ::DestroyMenu(rec->systemMenu);
+    if (rec->ownsFont && rec->font)
+        ::DeleteObject(rec->font);
+    std::unique_ptr<WindowRecord> dead;
+    {
+        std::lock_guard lock(g_mutex);
+        auto it = g_windows.find(Key(hwnd));
+        if (it != g_windows.end()) {
+            dead = std::move(it->second);
+            g_windows.erase(it);
+        }
+        std::erase(g_order, hwnd);
+    }
+    ReleasePendingRequests(hwnd);
+}
+
+void SendDestroy(HWND hwnd)
+{
+    CallWindowChain(hwnd, WM_DESTROY, 0, 0);
+    for (HWND child : ChildWindows(hwnd))
+        SendDestroy(child);
+}
+
+}  // namespace
+
+}  // namespace quillet::user
+
+using namespace quillet::user;
+
+BOOL IsWindow(HWND hWnd) { return LookupAnyThread(hWnd) != nullptr; }
+
+BOOL DestroyWindow(HWND hWnd)
+{
+    WindowRecord* rec = Lookup(hWnd);
+    if (!rec)
+        return FALSE;
+    // Owned windows go first, as their owner's end ends them.
+    for (HWND owned : OwnedWindows(hWnd))
+        DestroyWindow(owned);
+    rec = Lookup(hWnd);
+    if (!rec)
+        return FALSE;
+    QWidget* widget = rec->widget;
+    HWND parent = rec->parent;
+    widget->hide();
+    SendDestroy(hWnd);
+    Retire(hWnd);
+    // A widget inside one of its own handlers is deleted when control returns to the
+    // event loop; otherwise at once.
+    if (AnyBusy(widget))
+        widget->deleteLater();
+    else
+        delete widget;
+    (void)parent;
+    return TRUE;
+}

@@ -1,0 +1,216 @@
+// Private: the window registry and what the window classes share. Qt types allowed;
+// never included above the layer.
+#pragma once
+
+#include <QtCore/QPoint>
+#include <QtCore/QRect>
+#include <QtGui/QImage>
+#include <QtGui/QRegion>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/types.h"
+#include "platform/user/dialog_template.h"
+#include "platform/user/paint.h"
+#include "platform/user/window.h"
+
+class QEvent;
+class QObject;
+class QTimer;
+class QWidget;
+class QEventLoop;
+
+namespace quillet::user {
+
+enum class WindowKind { Dialog, Button, Static, Edit, Progress };
+
+// What each window class implements: its widget and its default processing.
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+    virtual QWidget* Widget() = 0;
+    // The window's handle, given once it is registered.
+    virtual void Bind(HWND hwnd) = 0;
+    // The class's default processing of a message (the control's built-in behaviour).
+    virtual LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+    // Styles changed through SetWindowLong: bring the widget in line.
+    virtual void StyleChanged(DWORD oldStyle, DWORD oldExStyle) { (void)oldStyle, (void)oldExStyle; }
+    // The window was invalidated (Qt-drawn classes refresh their colours).
+    virtual void Invalidated() {}
+    // Whether the widget is inside one of its own event handlers (then it must not be
+    // deleted at once).
+    virtual bool Busy() const = 0;
+};
+
+// Routing of a window's messages to an attached framework object (set by platform/mfc).
+using SubclassProc = LRESULT (*)(void* ctx, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+struct WindowRecord {
+    HWND hwnd = nullptr;
+    WindowKind kind = WindowKind::Dialog;
+    QWidget* widget = nullptr;
+    WindowHost* host = nullptr;
+    std::thread::id ownerThread;
+    QObject* dispatcher = nullptr;  // lives on the owning thread
+
+    HWND parent = nullptr;  // child windows: the parent; top-level windows: null
+    HWND owner = nullptr;   // top-level windows: the owner
+    int id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::u16string text;  // window text of windows that keep none of their own
+    HFONT font = nullptr;
+    bool ownsFont = false;
+    HICON iconBig = nullptr;
+    HICON iconSmall = nullptr;
+
+    // Framework object: attached (FromHandlePermanent) and routing (subclass).
+    void* permanent = nullptr;
+    SubclassProc subclass = nullptr;
+    void* subclassCtx = nullptr;
+    void* temporary = nullptr;  // FromHandle wrapper, deleted with the window
+    void (*temporaryDeleter)(void*) = nullptr;
+
+    // Painting.
+    QImage surface;
+    QRect paintRect;        // valid while WM_PAINT runs from a paint event
+    bool inPaint = false;
+    bool erased = false;    // WM_ERASEBKGND of the current paint erased
+    bool eraseRequested = false;
+    bool noEraseRequested = false;
+    QRegion pendingUpdate;
+
+    // Timers and mouse tracking.
+    std::map<UINT_PTR, QTimer*> timers;
+    DWORD trackFlags = 0;
+    QTimer* hoverTimer = nullptr;
+
+    // Dialogs.
+    int baseUnitX = 0, baseUnitY = 0;  // dialog base units (average char width, height)
+    QEventLoop* modalLoop = nullptr;
+    bool endDialog = false;
+    INT_PTR modalResult = 0;
+    bool movedDuringInit = false;
+    bool initialising = false;
+    HMENU systemMenu = nullptr;
+    HWND initialFocus = nullptr;
+};
+
+// Registry. Register/Unregister and Find work from any thread; the record may only be
+// read and written on its owning thread (Lookup checks both).
+HWND RegisterWindow(std::unique_ptr<WindowRecord> record);
+// The record of a live window owned by the calling thread, or nullptr.
+WindowRecord* Lookup(HWND hwnd);
+// The record of a live window whatever its thread (owning thread only may use it).
+WindowRecord* LookupAnyThread(HWND hwnd);
+bool IsOwnerThread(HWND hwnd);
+// The owning thread and its dispatcher of a live window (any thread).
+bool OwnerOf(HWND hwnd, std::thread::id* thread, QObject** dispatcher);
+// The window of a widget (or of its nearest ancestor that is a window), or null.
+HWND WindowFromWidget(const QWidget* widget);
+// Child windows in creation (template) order.
+std::vector<HWND> ChildWindows(HWND parent);
+std::vector<HWND> OwnedWindows(HWND owner);
+HWND TopLevelOf(HWND hwnd);
+
+// Message plumbing.
+LRESULT CallWindowChain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CallClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs fn on the window's owning thread (directly when that is this thread) and
+// returns its result; 0 when the window is dead or dies meanwhile.
+LRESULT CallOnOwner(HWND hwnd, const std::function<LRESULT()>& fn);
+// Completes every pending cross-thread request for the window with 0 (on destruction).
+void ReleasePendingRequests(HWND hwnd);
+// The dispatcher object of the calling thread (made on first use).
+QObject* ThreadDispatcher();
+
+// Attaching framework objects.
+void SetSubclass(HWND hwnd, SubclassProc proc, void* ctx);
+void SetPermanent(HWND hwnd, void* object);
+void* Permanent(HWND hwnd);
+void* Temporary(HWND hwnd);
+void SetTemporary(HWND hwnd, void* object, void (*deleter)(void*));
+// Called for the attached object when its window is destroyed (platform/mfc detaches).
+using DetachHook = void (*)(void* permanent, HWND hwnd);
+void SetDetachHook(DetachHook hook);
+// Input messages are offered to the framework's PreTranslateMessage chain first.
+using PreTranslateHook = BOOL (*)(MSG* msg);
+void SetPreTranslateHook(PreTranslateHook hook);
+BOOL PreTranslate(MSG* msg);
+
+// Dialog windows.
+// Creates a hidden dialog and its controls from the template; onCreated runs right
+// after the dialog window exists (before any message reaches it), so an object can
+// take its messages. Sends WM_SETFONT, then WM_INITDIALOG (focus to the first tab
+// stop when it returns nonzero). Null on failure.
+HWND CreateDialogFromTemplate(const DialogTemplate& tmpl, HWND owner,
+                              const std::function<void(HWND)>& onCreated, LPARAM initParam = 0);
+// Positions and shows the dialog, disables the owner, runs the modal loop until
+// EndDialog, re-enables the owner and returns the code (the window is not destroyed).
+INT_PTR RunModalLoop(HWND hDlg);
+// The innermost running modal dialog of the calling thread, or null.
+HWND ActiveModalDialog();
+
+// Creation of control windows (also used by tests that build windows directly).
+HWND CreateControl(const std::u16string& className, const std::u16string& text, DWORD style, DWORD exStyle,
+                   const QRect& pixels, HWND parent, int id);
+
+// Painting helpers for the window classes.
+// Runs the paint cycle for `rect` of the window: transparent start (child windows),
+// WM_ERASEBKGND when erasing was asked, WM_PAINT; then draws the surface on `target`.
+void PaintCycle(HWND hwnd, const QRect& rect, QWidget* target);
+// The brush that the parent's colour request gives (WM_CTLCOLOR* with hdc, hwnd).
+HBRUSH RequestColors(HWND hwnd, UINT ctlColorMsg, HDC hdc);
+
+// Input helpers.
+UINT KeyStateFlags();  // MK_* of the current buttons and modifiers
+// The widget under the mouse while a mouse message is handled (SetCursor shows the
+// cursor there).
+void SetCursorTarget(QWidget* widget);
+QWidget* CursorTarget();
+// Mouse tracking: the window saw the pointer move / leave.
+void TrackingMouseMove(HWND hwnd, const QPoint& clientPos);
+void TrackingMouseLeave(HWND hwnd);
+// The last global mouse position seen by any window (start of a layer move).
+void NoteMouseGlobal(const QPoint& global);
+QPoint LastMouseGlobal();
+// Moves the top-level window with the mouse until the left button is released.
+void BeginLayerMove(HWND hwnd);
+// Opens the window's system menu at the global position; the choice arrives as
+// WM_SYSCOMMAND.
+void ShowSystemMenu(HWND hwnd, const QPoint& global);
+// A drop on a widget of window hwnd: WM_DROPFILES to the nearest window (itself or an
+// ancestor) with WS_EX_ACCEPTFILES. Returns whether one takes drops.
+HWND DropTarget(HWND hwnd);
+// Paths from a text/uri-list, %XX decoded straight to bytes.
+std::vector<std::u16string> PathsFromUriList(const QByteArray& uriList);
+
+// Keyboard modifiers of the key message being translated (Shift+Tab and the like).
+void NoteKeyModifiers(bool shift, bool control, bool alt);
+bool KeyShift();
+bool KeyControl();
+bool KeyAlt();
+
+// Window classes (their widgets, made for a parent widget; style as created).
+WindowHost* NewDialogHost();
+WindowHost* NewButtonHost(QWidget* parent);
+WindowHost* NewStaticHost(QWidget* parent);
+WindowHost* NewEditHost(QWidget* parent, DWORD style);
+WindowHost* NewProgressHost(QWidget* parent);
+// Applies WS_VISIBLE and WS_DISABLED to the widget.
+void ApplyCommonStyle(WindowRecord* rec);
+
+// Fonts and dialog units.
+void DialogBaseUnits(HFONT font, int* cx, int* cy);
+// System cursors.
+HCURSOR ClassCursor(HWND hwnd);
+
+// Tear-down of a window's timers and tracking (destruction).
+void StopWindowTimers(WindowRecord* rec);
+
+}  // namespace quillet::user
