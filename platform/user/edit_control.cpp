@@ -62,7 +62,20 @@ QString ToDisplay(const char16_t* s, size_t n)
     return out;
 }
 
-QString ToQString(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+// Text for the clipboard. A byte of a file name that is not UTF-8 lives in the box as a
+// lone surrogate; the clipboard carries UTF-8, where Qt would turn it into '?', a
+// character a name may really hold. U+FFFD, which the box also shows, says what it is.
+QString ToQString(const std::u16string& s)
+{
+    QString out = QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (out[i].isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
 
 int AverageCharWidth(const QFont& font)
 {
