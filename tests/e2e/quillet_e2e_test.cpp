@@ -1,0 +1,217 @@
+// The real program under a private X server, used as a person would: files and a
+// folder named on the command line, the results selected and copied from the result
+// box, the window closed with its close button.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/e2e/x_session.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using quillet::e2e::XServer;
+
+namespace {
+
+// Position of a point of the main window in dialog units (template 102: 319 x 117),
+// scaled to the window's real size in pixels.
+struct DluPoint {
+    double x, y;
+};
+constexpr double kMainCx = 319, kMainCy = 117;
+constexpr DluPoint kResultBox{7 + 305 / 2.0, 41 + 70 / 2.0};  // control 1007
+constexpr DluPoint kCloseButton{291 + 27 / 2.0, 10 / 2.0};    // control 1010
+
+void ClickDlu(const XServer& x, const XServer::Window& w, DluPoint p)
+{
+    x.ClickAt(w, static_cast<int>(p.x * w.width / kMainCx), static_cast<int>(p.y * w.height / kMainCy));
+}
+
+std::string Md5sumUpper(const fs::path& file)
+{
+    quillet::e2e::RunResult r = quillet::e2e::Run({"md5sum", "--", file.native()}, {"PATH=/usr/bin:/bin"});
+    std::string hex;
+    for (char c : r.out) {
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            hex.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        else if (!hex.empty())
+            break;
+    }
+    return hex.size() == 32 ? hex : std::string();
+}
+
+// A file name as the result box shows it and a copy carries it: UTF-8 stays as it
+// is; a byte that is not part of valid UTF-8 shows as U+FFFD.
+std::string ShownName(const std::string& bytes)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool valid = len > 0 && i + len <= bytes.size();
+        for (size_t k = 1; valid && k < len; ++k)
+            valid = (static_cast<unsigned char>(bytes[i + k]) >> 6) == 2;
+        if (valid) {
+            out.append(bytes, i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+void WriteFile(const fs::path& p, const std::string& content)
+{
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+// Every file below root (relative names), with its size and modification time.
+std::vector<std::string> Snapshot(const fs::path& root)
+{
+    std::vector<std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        entries.push_back(fs::relative(e.path(), root).native() + " " + std::to_string(st.st_size) + " " +
+                          std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The names of a folder in the order the file system lists them.
+std::vector<std::string> ListingOrder(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(n);
+    }
+    if (d)
+        closedir(d);
+    return names;
+}
+
+class QuilletE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (quillet::e2e::FindProgram("Xvfb").empty())
+            GTEST_SKIP() << "Xvfb is not installed (tools/install-deps test installs it)";
+        ASSERT_FALSE(quillet::e2e::FindProgram("xdotool").empty()) << "xdotool is missing";
+        ASSERT_FALSE(quillet::e2e::FindProgram("xclip").empty()) << "xclip is missing";
+        m_x = std::make_unique<XServer>();
+        ASSERT_TRUE(m_x->Started()) << m_x->Error();
+
+        char tmpl[] = "/tmp/quillet-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        m_data = m_root / "data";
+        m_home = m_root / "home";
+        for (const fs::path& p : {m_data, m_home, m_root / "runtime"})
+            fs::create_directories(p);
+        fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    void TearDown() override
+    {
+        if (m_pid > 0)
+            quillet::e2e::KillAndReap(m_pid);
+        if (!m_root.empty())
+            fs::remove_all(m_root);
+    }
+
+    // The program's environment: a private, empty home and XDG folders inside it.
+    std::vector<std::string> ProgramEnv() const
+    {
+        return {"PATH=/usr/local/bin:/usr/bin:/bin",
+                "DISPLAY=" + m_x->Display(),
+                "HOME=" + m_home.native(),
+                "XDG_CONFIG_HOME=" + (m_home / ".config").native(),
+                "XDG_CACHE_HOME=" + (m_home / ".cache").native(),
+                "XDG_DATA_HOME=" + (m_home / ".local/share").native(),
+                "XDG_STATE_HOME=" + (m_home / ".local/state").native(),
+                "XDG_RUNTIME_DIR=" + (m_root / "runtime").native(),
+                "LANG=C.UTF-8"};
+    }
+
+    std::unique_ptr<XServer> m_x;
+    fs::path m_root, m_data, m_home;
+    pid_t m_pid = -1;
+};
+
+TEST_F(QuilletE2eTest, HashesNamedFilesAndFolderCopiesResultsAndClosesWritingNothing)
+{
+    // Names with spaces, letters outside ASCII and a byte that is not UTF-8.
+    const std::string spaced = "notes with spaces.txt";
+    const std::string accented = "résumé 文件.bin";
+    const std::string raw = std::string("raw \xFF name.dat");
+    const std::string folder = "folder ä";
+    WriteFile(m_data / spaced, "The quick brown fox jumps over the lazy dog");
+    WriteFile(m_data / accented, std::string(3 * 1024 * 1024 + 17, '\x5A'));
+    WriteFile(m_data / raw, "");
+    fs::create_directory(m_data / folder);
+    WriteFile(m_data / folder / "inner one.txt", "one\n");
+    WriteFile(m_data / folder / std::string("inner \xFE two"), "two\r\n");
+
+    // Relative names resolve against the working folder; an empty argument queues nothing.
+    std::vector<std::string> argv = {QUILLET_BINARY, spaced, (m_data / accented).native(), "",
+                                     (m_data / raw).native(), folder};
+    std::vector<fs::path> hashed = {m_data / spaced, m_data / accented, m_data / raw};
+    for (const std::string& name : ListingOrder(m_data / folder))
+        hashed.push_back(m_data / folder / name);
+
+    std::string expected;
+    for (const fs::path& p : hashed) {  // newest first
+        std::string line = Md5sumUpper(p) + "\t" + ShownName(p.filename().native());
+        expected = expected.empty() ? line : line + "\r\n" + expected;
+    }
+
+    const std::vector<std::string> dataBefore = Snapshot(m_data);
+    m_pid = quillet::e2e::Spawn(argv, ProgramEnv(), m_data.native());
+    ASSERT_GT(m_pid, 0);
+    std::optional<XServer::Window> w = m_x->WaitForWindow(m_pid, 20s);
+    ASSERT_TRUE(w) << "no window showed";
+    m_x->Xdotool({"windowfocus", "--sync", w->id});
+
+    // Select all in the result box and copy, until every result is there.
+    std::string copied;
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+        ClickDlu(*m_x, *w, kResultBox);
+        m_x->Xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
+        copied = m_x->Clipboard();
+        if (copied == expected)
+            break;
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(copied, expected);
+
+    ClickDlu(*m_x, *w, kCloseButton);
+    std::optional<int> exit = quillet::e2e::WaitExit(m_pid, 10s);
+    ASSERT_TRUE(exit) << "the program did not end after a click on its close button";
+    m_pid = -1;
+    EXPECT_GE(*exit, 0) << "the program ended by a signal";
+
+    // Nothing written: the files are as they were, and the home folder holds at most
+    // the font cache that fontconfig keeps under the cache folder.
+    EXPECT_EQ(Snapshot(m_data), dataBefore);
+    for (const std::string& entry : Snapshot(m_home)) {
+        bool fontCache = entry.rfind(".cache ", 0) == 0 || entry.rfind(".cache/fontconfig", 0) == 0;
+        EXPECT_TRUE(fontCache) << "written into the home folder: " << entry;
+    }
+}
+
+}  // namespace
