@@ -142,7 +142,8 @@ TEST_F(GdiplusTest, DecodingKeepsAlphaAndPaletteTransparencyAndRefusesGarbage)
     EXPECT_NEAR(qGreen(half), 255 * 127 / 255.0, 1);
     DeleteDC(dc);
 
-    Decoded bad(QByteArray("\x89PNG\r\n\x1a\n this is not an image", 35));
+    static const char kGarbage[] = "\x89PNG\r\n\x1a\n this is not an image";
+    Decoded bad(QByteArray(kGarbage, sizeof(kGarbage) - 1));
     EXPECT_NE(bad.status, Ok);
     EXPECT_EQ(bad.bitmap->GetWidth(), 0u);
     Graphics g2(nullptr);
