@@ -137,7 +137,7 @@ protected:
     // The program's environment: a private, empty home and XDG folders inside it.
     std::vector<std::string> ProgramEnv() const
     {
-        return {"PATH=/usr/local/bin:/usr/bin:/bin",
+        std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin",
                 "DISPLAY=" + m_x->Display(),
                 "HOME=" + m_home.native(),
                 "XDG_CONFIG_HOME=" + (m_home / ".config").native(),
@@ -146,6 +146,14 @@ protected:
                 "XDG_STATE_HOME=" + (m_home / ".local/state").native(),
                 "XDG_RUNTIME_DIR=" + (m_root / "runtime").native(),
                 "LANG=C.UTF-8"};
+        // The sanitizer builds' settings reach the program too.
+        for (char** e = environ; *e; ++e) {
+            std::string var(*e);
+            for (const char* prefix : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "TSAN_OPTIONS=", "LSAN_OPTIONS="})
+                if (var.rfind(prefix, 0) == 0)
+                    env.push_back(var);
+        }
+        return env;
     }
 
     std::unique_ptr<XServer> m_x;
@@ -212,6 +220,7 @@ TEST_F(QuilletE2eTest, HashesNamedFilesAndFolderCopiesResultsAndClosesWritingNot
         bool fontCache = entry.rfind(".cache ", 0) == 0 || entry.rfind(".cache/fontconfig", 0) == 0;
         EXPECT_TRUE(fontCache) << "written into the home folder: " << entry;
     }
+    EXPECT_EQ(Snapshot(m_root / "runtime"), std::vector<std::string>()) << "written into the runtime folder";
 }
 
 }  // namespace
