@@ -177,6 +177,14 @@ TEST_F(ButtonTest, NormalLooksAreTheImagesOverTheCapturedBackground)
                 plain += grab.pixel(kCloseRect.x() + x, kCloseRect.y() + y) ==
                          Background(kCloseRect.x() + x, kCloseRect.y() + y);
         EXPECT_GT(plain, kCloseRect.width() * kCloseRect.height() / 2);
+
+        // The disabled button takes no mouse input: no hover, no pressed look.
+        QWidget* emblem = Widget(dlg.m_btnEmblem.m_hWnd);
+        QTest::mouseMove(emblem, QPoint(20, 20));
+        QTest::qWait(30);
+        QTest::mousePress(emblem, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        ExpectLook(Grab(dlg), kEmblemRect, Picture(139), QPoint(0, 0), Same);
+        QTest::mouseRelease(emblem, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     });
 }
 
