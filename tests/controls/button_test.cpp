@@ -115,6 +115,12 @@ QImage Grab(CHostDlg& dlg)
     return Widget(dlg.m_hWnd)->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Hovering takes a timer (1 ms): waits until the button's pixels change, at most 2 s.
+void WaitForNewLook(CHostDlg& dlg, QRect where, const QImage& before)
+{
+    QTest::qWaitFor([&] { return Grab(dlg).copy(where) != before; }, 2000);
+}
+
 class ButtonTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -192,9 +198,9 @@ TEST_F(ButtonTest, HoverBrightensAndPressShiftsWhenThereAreNoImagesForThem)
 {
     Run([](CHostDlg& dlg) {
         QWidget* live = Widget(dlg.m_btnLive.m_hWnd);
-        Grab(dlg);
+        const QImage normal = Grab(dlg).copy(kLiveRect);
         QTest::mouseMove(live, QPoint(20, 20));
-        QTest::qWait(60);  // the hover time is 1 ms
+        WaitForNewLook(dlg, kLiveRect, normal);
         ExpectLook(Grab(dlg), kLiveRect, Picture(139), QPoint(0, 0), Bright);
 
         QTest::mousePress(live, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
@@ -215,9 +221,9 @@ TEST_F(ButtonTest, HoverAndPressedImagesReplaceTheNormalFace)
 {
     Run([](CHostDlg& dlg) {
         QWidget* close = Widget(dlg.m_btnClose.m_hWnd);
-        Grab(dlg);
+        const QImage normal = Grab(dlg).copy(kCloseRect);
         QTest::mouseMove(close, QPoint(5, 5));
-        QTest::qWait(60);
+        WaitForNewLook(dlg, kCloseRect, normal);
         ExpectLook(Grab(dlg), kCloseRect, Picture(133), QPoint(0, 0), Same);
         QTest::mousePress(close, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         ExpectLook(Grab(dlg), kCloseRect, Picture(131), QPoint(0, 0), Same);
