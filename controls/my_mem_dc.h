@@ -1,5 +1,7 @@
 // A device context for drawing off-screen: everything drawn into it lands in a bitmap
 // of the area, and destroying it copies the area onto the target in one block copy.
+// A printing target is drawn on directly. No context prints on Linux, so that path is
+// taken only by a context marked printing (m_bPrinting); it is kept, not emulated away.
 #pragma once
 
 #include "platform/base/geometry.h"

@@ -112,7 +112,8 @@ constexpr UINT OBJ_MEMDC = 10;
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 UINT GetObjectType(HGDIOBJ h);  // one of the OBJ_ kinds above; 0 for a handle that is not live
 
-// Bitmaps and brushes.
+// Bitmaps and brushes. Every bitmap is 32-bit premultiplied ARGB, whatever the
+// context; a new compatible bitmap is opaque black (the platform leaves it undefined).
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 HBRUSH CreateSolidBrush(COLORREF color);
 // A bitmap resource of the program (the hInstance is ignored: there is one module).
