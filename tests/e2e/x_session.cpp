@@ -138,6 +138,17 @@ std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout)
     }
 }
 
+void EnsureRuntimeDir()
+{
+    if (std::getenv("XDG_RUNTIME_DIR"))
+        return;
+    static char dir[] = "/tmp/quillet-runtime-XXXXXX";
+    if (mkdtemp(dir)) {
+        setenv("XDG_RUNTIME_DIR", dir, 1);
+        std::atexit([] { rmdir(dir); });
+    }
+}
+
 void KillAndReap(pid_t pid)
 {
     if (pid <= 0)

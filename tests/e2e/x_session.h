@@ -30,6 +30,8 @@ RunResult Run(const std::vector<std::string>& argv, const std::vector<std::strin
 // Waits up to `timeout` for the process to end; its exit code, -1 for a signal, or
 // nothing when it is still running.
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout);
+// Gives the process a private XDG_RUNTIME_DIR when it has none (Qt wants one).
+void EnsureRuntimeDir();
 // Kills and reaps a process still running.
 void KillAndReap(pid_t pid);
 

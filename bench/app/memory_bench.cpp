@@ -1,0 +1,120 @@
+// Resident memory of the real program holding 10,000 result lines: a folder of 10,000
+// small files named on its command line, on a private X server. Once the program has
+// gone idle its memory is read from /proc, then the box is copied to check that every
+// line is there.
+//   memory-bench [FILES]
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/x_session.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// User plus system time of the process, in clock ticks.
+long long CpuTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(all.substr(close + 2));
+    std::string f;
+    long long utime = 0, stime = 0;
+    for (int i = 3; fields >> f; ++i) {
+        if (i == 14)
+            utime = std::atoll(f.c_str());
+        if (i == 15) {
+            stime = std::atoll(f.c_str());
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+std::string StatusField(pid_t pid, const std::string& name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name + ":", 0) == 0)
+            return line.substr(name.size() + 1);
+    return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    quillet::e2e::EnsureRuntimeDir();
+    quillet::e2e::XServer x;
+    if (!x.Started()) {
+        std::fprintf(stderr, "memory-bench: %s\n", x.Error().c_str());
+        return 2;
+    }
+    char tmpl[] = "/tmp/quillet-memory-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 1;
+    fs::path dir = tmpl;
+    for (int i = 0; i < files; ++i)
+        std::ofstream(dir / ("file " + std::to_string(i) + ".txt")) << "content of file " << i << "\n";
+
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "DISPLAY=" + x.Display(), "LANG=C.UTF-8"};
+    if (const char* home = std::getenv("HOME"))
+        env.push_back(std::string("HOME=") + home);
+    env.push_back(std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR"));
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = quillet::e2e::Spawn({QUILLET_BINARY, dir.native()}, env);
+    if (pid < 0)
+        return 1;
+    std::optional<quillet::e2e::XServer::Window> w = x.WaitForWindow(pid, 20s);
+    if (!w) {
+        std::fprintf(stderr, "memory-bench: no window\n");
+        quillet::e2e::KillAndReap(pid);
+        return 1;
+    }
+    // Idle: no CPU time spent for a second and a half.
+    long long last = CpuTicks(pid);
+    auto stableSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - stableSince < 1500ms) {
+        std::this_thread::sleep_for(100ms);
+        long long now = CpuTicks(pid);
+        if (now != last) {
+            last = now;
+            stableSince = std::chrono::steady_clock::now();
+        }
+    }
+    double seconds = std::chrono::duration<double>(stableSince - start).count();
+    std::string rss = StatusField(pid, "VmRSS"), hwm = StatusField(pid, "VmHWM");
+
+    // Every line is there: select all in the result box and copy.
+    x.ClickAt(*w, static_cast<int>(159.5 * w->width / 319), static_cast<int>(76.0 * w->height / 117));
+    x.Xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
+    std::string copied = x.Clipboard();
+    long long lines = copied.empty() ? 0 : 1;
+    for (size_t p = 0; (p = copied.find("\r\n", p)) != std::string::npos; p += 2)
+        ++lines;
+
+    kill(pid, SIGTERM);
+    if (!quillet::e2e::WaitExit(pid, 5s))
+        quillet::e2e::KillAndReap(pid);
+    fs::remove_all(dir);
+    std::printf("%d files hashed in about %.1f s; %lld lines in the box; resident memory VmRSS%s, peak VmHWM%s "
+                "(goal: under 80 MiB)\n",
+                files, seconds, lines, rss.c_str(), hwm.c_str());
+    return lines == files ? 0 : 1;
+}
