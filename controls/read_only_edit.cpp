@@ -39,14 +39,23 @@ void CReadOnlyEdit::SetTextFont(const LOGFONT& lf)
 // is read-only to the user, so the read and the write need no lock between them.
 void CReadOnlyEdit::PrependLine(LPCTSTR pszLine)
 {
+    PrependLine(m_hWnd, pszLine);
+}
+
+void CReadOnlyEdit::PrependLine(HWND hWnd, LPCTSTR pszLine)
+{
     CString strText;
-    GetWindowText(strText);
+    int nLength = ::GetWindowTextLengthW(hWnd);
+    if (nLength > 0) {
+        int nGot = ::GetWindowTextW(hWnd, strText.GetBuffer(nLength + 1), nLength + 1);
+        strText.ReleaseBuffer(nGot);
+    }
     CString strNew;
     if (strText.IsEmpty())
         strNew = pszLine;
     else
         strNew.Format(_T("%s\r\n%s"), pszLine, strText.GetString());
-    SetWindowText(strNew);
+    ::SetWindowTextW(hWnd, strNew);
 }
 
 // Serves the edit and the static colour requests alike: a read-only edit asks as a

@@ -16,6 +16,9 @@ public:
 
     // The line becomes the first line of the text; earlier lines follow after CR LF.
     void PrependLine(LPCTSTR pszLine);
+    // The same on the edit control hWnd, for a thread that holds the control by its
+    // handle rather than by this object.
+    static void PrependLine(HWND hWnd, LPCTSTR pszLine);
 
 protected:
     HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);

@@ -1,0 +1,236 @@
+// The whole pipeline on the real main window (offscreen): a folder of many small files
+// goes through the queue, the worker, the digester, the sinks and the result box.
+// Reports the time from the drop to the last line, the longest the window's thread
+// went without running its event loop meanwhile (a 1 ms timer's longest gap), whether
+// every line is in the box, and md5sum's time on the same files for comparison.
+//
+//   pipeline-bench [--files N] [--size BYTES] [--keep]
+//   pipeline-bench --roundtrip [--count N]     cross-thread SendMessageW round trips
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/quillet_dlg.h"
+#include "pipeline/job_queue.h"
+#include "platform/base/encoding.h"
+#include "platform/user/startup_p.h"
+
+namespace {
+
+class BenchDlg : public CQuilletDlg {
+public:
+    std::atomic<long> m_results{0};
+    void Close()
+    {
+        ::SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_BUTTON_CLOSE, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(m_hWnd, IDC_BUTTON_CLOSE)));
+    }
+    HWND Bar() const { return m_progress.m_hWnd; }
+    HWND Box() const { return m_edtResult.m_hWnd; }
+
+protected:
+    void OnResult(LPCWSTR path, LPCWSTR md5Text) override
+    {
+        CQuilletDlg::OnResult(path, md5Text);
+        m_results.fetch_add(1, std::memory_order_relaxed);
+    }
+};
+
+// Longest interval between two ticks of a 1 ms timer on the window's thread.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void Start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    void Stop() { m_timer.stop(); }
+    double LongestMs() const { return static_cast<double>(m_longest) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+int RunFolder(long files, long size, bool keep)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::filesystem::path dir = pattern;
+    std::vector<char> content(static_cast<size_t>(size), 'q');
+    for (long i = 0; i < files; ++i) {
+        std::string name = "f" + std::to_string(i);
+        std::snprintf(content.data(), content.size(), "%ld", i);  // each file its own digest
+        int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+            std::perror("write");
+            return 1;
+        }
+        ::close(fd);
+    }
+    std::printf("folder: %ld files of %ld bytes in %s\n", files, size, dir.c_str());
+
+    auto referenceStart = std::chrono::steady_clock::now();
+    std::string command = "cd '" + dir.string() + "' && find . -type f -print0 | xargs -0 md5sum > /dev/null";
+    int rc = std::system(command.c_str());
+    double reference = Seconds(referenceStart);
+
+    BenchDlg dlg;
+    GapMeter gaps;
+    std::chrono::steady_clock::time_point start;
+    double elapsed = 0;
+    long lines = -1;
+    bool dropped = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!dropped) {
+            dropped = true;
+            start = std::chrono::steady_clock::now();
+            gaps.Start();
+            dlg.m_initialPaths.clear();
+            SendPathAsDrop(Utf16FromNative(dir.native()).c_str(), dlg.m_hWnd);
+            return;
+        }
+        if (dlg.m_results.load() < files)
+            return;
+        elapsed = Seconds(start);
+        gaps.Stop();
+        watch.stop();
+        int length = ::GetWindowTextLengthW(dlg.Box());
+        std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+        text.resize(static_cast<size_t>(::GetWindowTextW(dlg.Box(), text.data(), length + 1)));
+        lines = text.empty() ? 0 : 1;
+        for (size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", at + 2))
+            ++lines;
+        dlg.Close();
+    });
+    watch.start();
+    dlg.DoModal();
+
+    std::printf("pipeline: %.3f s for %ld files (%.0f files/s)\n", elapsed, files, files / elapsed);
+    std::printf("longest event-loop gap: %.1f ms\n", gaps.LongestMs());
+    std::printf("lines in the box: %ld of %ld (%s)\n", lines, files, lines == files ? "all there" : "MISSING");
+    if (rc == 0)
+        std::printf("md5sum on the same files: %.3f s (pipeline / md5sum = %.2f)\n", reference, elapsed / reference);
+    if (!keep) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    return lines == files ? 0 : 1;
+}
+
+// A worker sends a message to the progress bar and waits for it to be carried out on
+// the window's thread, as every report of the pipeline does.
+int RunRoundTrips(long count)
+{
+    BenchDlg dlg;
+    std::vector<double> micros;
+    std::thread sender;
+    std::atomic<bool> done{false};
+    QTimer watch;
+    watch.setInterval(5);
+    bool started = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!started) {
+            started = true;
+            HWND bar = dlg.Bar();
+            sender = std::thread([&, bar] {
+                micros.reserve(static_cast<size_t>(count));
+                for (long i = 0; i < count; ++i) {
+                    auto t0 = std::chrono::steady_clock::now();
+                    ::SendMessageW(bar, PBM_GETPOS, 0, 0);
+                    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                }
+                done = true;
+            });
+        } else if (done) {
+            watch.stop();
+            dlg.Close();
+        }
+    });
+    watch.start();
+    dlg.DoModal();
+    sender.join();
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
+    std::printf("cross-thread SendMessageW round trip over %ld calls: median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
+                count, at(0.5), at(0.9), at(0.99), micros.back());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    long files = 10000, size = 4096, count = 100000;
+    bool keep = false, roundTrip = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
+            files = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
+            size = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
+            count = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--keep"))
+            keep = true;
+        else if (!std::strcmp(argv[i], "--roundtrip"))
+            roundTrip = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--files N] [--size BYTES] [--keep] | --roundtrip [--count N]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string runtimeDir = (std::filesystem::temp_directory_path() / "quillet-bench-run-XXXXXX").string();
+    if (::mkdtemp(runtimeDir.data()))
+        ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+
+    quillet::user::InstallFontSubstitutions();
+    int rc;
+    {
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        rc = roundTrip ? RunRoundTrips(count) : RunFolder(files, size, keep);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(runtimeDir, ec);
+    return rc;
+}

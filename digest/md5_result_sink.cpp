@@ -1,0 +1,36 @@
+// The window side of the result sink: each finished digest becomes the first line of
+// the main window's result box.
+#include "app/quillet_dlg.h"
+#include "platform/kernel/path.h"
+
+namespace {
+
+// A Linux file name may hold a carriage return or a line feed. Shown as they are they
+// would split one result over two lines of the box, and a copy of the box would no
+// longer read one line per file; the visible control-picture symbols keep the line
+// whole and still show what the name holds.
+CString NameForLine(LPCWSTR name)
+{
+    CString shown;
+    for (LPCWSTR p = name; *p; ++p) {
+        if (*p == u'\r')
+            shown += static_cast<WCHAR>(0x240D);
+        else if (*p == u'\n')
+            shown += static_cast<WCHAR>(0x240A);
+        else
+            shown += *p;
+    }
+    return shown;
+}
+
+}  // namespace
+
+// Runs on the hash worker: the read and the rewrite of the box are messages that the
+// window's thread carries out while the worker waits. The box is addressed by the
+// handle taken before the worker started (see m_workerHandles).
+void CQuilletDlg::OnResult(LPCWSTR path, LPCWSTR md5Text)
+{
+    CString strLine;
+    strLine.Format(_T("%s\t%s"), md5Text, NameForLine(::PathFindFileNameW(path)).GetString());
+    CReadOnlyEdit::PrependLine(m_workerHandles.hWndResult, strLine);
+}

@@ -1,0 +1,120 @@
+// The hash worker: one thread that drains the job queue, expands a folder to the
+// files directly inside it, and hashes each file while its path shows in the path line.
+#include "app/quillet_dlg.h"
+#include "digest/md5_gui_progress.h"
+#include "digest/md5file.h"
+#include "platform/kernel/handle.h"
+#include "platform/kernel/path.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/thread.h"
+#include "platform/mfc/filefind.h"
+#include "platform/user/window.h"
+
+// When an event or the thread cannot be had, there is no worker at all: drops are
+// still queued, nothing is hashed, and every handle stays null so that the
+// destructor has nothing to stop.
+void CQuilletDlg::StartWorker()
+{
+    m_workerHandles.hWndDlg = m_hWnd;
+    m_workerHandles.hWndProgress = m_progress.m_hWnd;
+    m_workerHandles.hWndResult = m_edtResult.m_hWnd;
+
+    m_hWorkEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (m_hWorkEvent != nullptr && m_hStopEvent != nullptr) {
+        m_pWorker = AfxBeginThread(HashThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
+        if (m_pWorker != nullptr) {
+            // The window owns the thread object and waits on its handle when it stops
+            // the worker, so the object must outlive the thread.
+            m_pWorker->m_bAutoDelete = FALSE;
+            ::ResumeThread(m_pWorker->m_hThread);
+            return;
+        }
+    }
+    if (m_hWorkEvent != nullptr)
+        ::CloseHandle(m_hWorkEvent);
+    if (m_hStopEvent != nullptr)
+        ::CloseHandle(m_hStopEvent);
+    m_hWorkEvent = nullptr;
+    m_hStopEvent = nullptr;
+}
+
+// Runs when the window and its controls are gone. The stop flag is set too, so a file
+// or a folder in progress ends at its next check instead of running to its end. The
+// worker is never killed: if it has not ended within the second (a read that takes
+// long to cancel), this waits on until it has, because the members it uses are
+// destroyed right after. It cannot block on this thread meanwhile: its messages go to
+// destroyed windows and return at once.
+void CQuilletDlg::StopWorker()
+{
+    m_bStop = 1;
+    if (m_hStopEvent != nullptr)
+        ::SetEvent(m_hStopEvent);
+    if (m_hWorkEvent != nullptr)
+        ::SetEvent(m_hWorkEvent);
+    if (m_pWorker != nullptr) {
+        if (::WaitForSingleObject(m_pWorker->m_hThread, 1000) == WAIT_TIMEOUT)
+            ::WaitForSingleObject(m_pWorker->m_hThread, INFINITE);
+        delete m_pWorker;
+        m_pWorker = nullptr;
+    }
+    if (m_hWorkEvent != nullptr)
+        ::CloseHandle(m_hWorkEvent);
+    if (m_hStopEvent != nullptr)
+        ::CloseHandle(m_hStopEvent);
+    m_hWorkEvent = nullptr;
+    m_hStopEvent = nullptr;
+}
+
+UINT CQuilletDlg::HashThreadProc(LPVOID pParam)
+{
+    auto* pDlg = static_cast<CQuilletDlg*>(pParam);
+    CMd5GuiProgress progress(pDlg->m_workerHandles.hWndProgress);
+
+    // The first message waits until the window's modal loop runs, that is until the
+    // command-line paths are queued.
+    ::SendMessageW(pDlg->m_workerHandles.hWndProgress, PBM_SETRANGE, 0, 0x03E80000);
+
+    if (::WaitForSingleObject(pDlg->m_hStopEvent, 0) != WAIT_TIMEOUT)
+        return 0;
+    for (;;) {
+        ::WaitForSingleObject(pDlg->m_hWorkEvent, INFINITE);
+        CString path;
+        if (pDlg->TakePath(path)) {
+            if (::PathIsDirectoryW(path))
+                pDlg->HashFolder(path, &progress);
+            else
+                pDlg->HashFile(path, &progress);
+        }
+        if (::WaitForSingleObject(pDlg->m_hStopEvent, 0) != WAIT_TIMEOUT)
+            return 0;
+    }
+}
+
+// One level deep: the files directly inside, in the order the file system lists
+// them, hidden ones included; sub-folders give nothing. The whole folder counts as
+// one queued path.
+void CQuilletDlg::HashFolder(const CString& dir, CMd5Progress* pProgress)
+{
+    CString pattern = dir + _T("/*.*");
+    CFileFind finder;
+    if (!finder.FindFile(pattern))
+        return;
+    while (m_bStop.load(std::memory_order_relaxed) == 0) {
+        BOOL more = finder.FindNextFile();
+        if (!finder.IsDots() && !finder.MatchesMask(FILE_ATTRIBUTE_DIRECTORY))
+            HashFile(finder.GetFilePath(), pProgress);
+        if (!more)
+            break;
+    }
+    finder.Close();
+}
+
+// The path goes to the digester exactly as it was queued; it shows in the path line
+// while the file is hashed.
+void CQuilletDlg::HashFile(LPCTSTR path, CMd5Progress* pProgress)
+{
+    ::SetDlgItemTextW(m_workerHandles.hWndDlg, IDC_EDIT_PATH, path);
+    Md5File(pProgress, path, this, &m_bStop);
+    ::SetDlgItemTextW(m_workerHandles.hWndDlg, IDC_EDIT_PATH, nullptr);
+}
