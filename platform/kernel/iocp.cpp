@@ -343,14 +343,18 @@ void Port::CompleteLocked(ReadRequest* request, long long result)
         return;
     }
     m_held.emplace_back(request, result);
-    if (m_held.size() >= order.size() || m_held.size() == m_inFlight.size())
+    if (m_held.size() >= order.size())
         ReleaseHeldLocked();
+    else
+        m_changed.notify_all();  // a waiter checks whether all it waits for is held
 }
 
 void Port::ReleaseHeldLocked()
 {
     std::vector<std::pair<ReadRequest*, long long>> held;
     held.swap(m_held);
+    // Ranked by file position, so an order means the same whatever the timing.
+    std::stable_sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first->offset < b.first->offset; });
     std::vector<bool> queued(held.size(), false);
     for (int index : hooks::CompletionOrder()) {
         if (index >= 0 && static_cast<size_t>(index) < held.size() && !queued[index]) {
@@ -414,7 +418,8 @@ void Port::ReapLocked()
 
 bool Port::PumpLocked(std::unique_lock<std::mutex>& lock, const std::chrono::steady_clock::time_point* deadline)
 {
-    // Completions held back by a test are released once nothing else can arrive.
+    // Completions held back by a test are released once nothing else can arrive: the
+    // caller waits, so it cannot start another read.
     if (!m_held.empty() && m_held.size() == m_inFlight.size()) {
         ReleaseHeldLocked();
         return true;

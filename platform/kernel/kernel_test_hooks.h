@@ -38,8 +38,9 @@ void ClearFaults();
 // Read completions are held back until order.size() of them have arrived on a port (or
 // fewer, when every read in flight on that port is held, so nothing waits for a
 // completion that cannot come) and then queued in the given order: order[i] is the
-// arrival index of the i-th one queued. {3, 2, 1, 0} holds four and releases them
-// last first. An empty order queues completions as they arrive.
+// rank, by file offset within the held group, of the i-th one queued. {3, 2, 1, 0}
+// holds four and releases them last first. An empty order queues completions as they
+// arrive.
 void SetCompletionOrder(std::vector<int> order);
 
 // Reads accepted by ReadFile since the process started.
