@@ -1,5 +1,8 @@
 #include "controls/read_only_edit.h"
 
+#include <algorithm>
+#include <string>
+
 BEGIN_MESSAGE_MAP(CReadOnlyEdit, CEdit)
     ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
@@ -42,20 +45,32 @@ void CReadOnlyEdit::PrependLine(LPCTSTR pszLine)
     PrependLine(m_hWnd, pszLine);
 }
 
+// The old text is read straight into its place behind the new line and CR LF, and
+// the buffer is kept for the next line: the box grows by one line per hashed file, and
+// with many thousands of lines a fresh buffer and extra copies per line would cost
+// more than the hashing.
 void CReadOnlyEdit::PrependLine(HWND hWnd, LPCTSTR pszLine)
 {
-    CString strText;
-    int nLength = ::GetWindowTextLengthW(hWnd);
-    if (nLength > 0) {
-        int nGot = ::GetWindowTextW(hWnd, strText.GetBuffer(nLength + 1), nLength + 1);
-        strText.ReleaseBuffer(nGot);
+    thread_local std::u16string buffer;
+    const size_t nLine = WideLength(pszLine);
+    const int nOld = ::GetWindowTextLengthW(hWnd);
+    if (nOld <= 0) {
+        ::SetWindowTextW(hWnd, pszLine != nullptr ? pszLine : _T(""));
+        return;
     }
-    CString strNew;
-    if (strText.IsEmpty())
-        strNew = pszLine;
-    else
-        strNew.Format(_T("%s\r\n%s"), pszLine, strText.GetString());
-    ::SetWindowTextW(hWnd, strNew);
+    buffer.resize(nLine + 2 + static_cast<size_t>(nOld) + 1);
+    std::copy(pszLine, pszLine + nLine, buffer.begin());
+    buffer[nLine] = u'\r';
+    buffer[nLine + 1] = u'\n';
+    int nGot = ::GetWindowTextW(hWnd, buffer.data() + nLine + 2, nOld + 1);
+    if (nGot <= 0) {  // the box went away meanwhile
+        ::SetWindowTextW(hWnd, pszLine != nullptr ? pszLine : _T(""));
+        return;
+    }
+    buffer[nLine + 2 + static_cast<size_t>(nGot)] = 0;
+    ::SetWindowTextW(hWnd, buffer.data());
+    if (buffer.capacity() > 4 * buffer.size() + 4096)
+        std::u16string().swap(buffer);  // a much shorter text now: give the memory back
 }
 
 // Serves the edit and the static colour requests alike: a read-only edit asks as a

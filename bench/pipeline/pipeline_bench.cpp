@@ -6,6 +6,7 @@
 //
 //   pipeline-bench [--files N] [--size BYTES] [--keep]
 //   pipeline-bench --roundtrip [--count N]     cross-thread SendMessageW round trips
+//   pipeline-bench --prepend [--files N]       N lines put on top of the result box alone
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "app/quillet_dlg.h"
+#include "controls/read_only_edit.h"
 #include "pipeline/job_queue.h"
 #include "platform/base/encoding.h"
 #include "platform/user/startup_p.h"
@@ -156,6 +158,47 @@ int RunFolder(long files, long size, bool keep)
     return lines == files ? 0 : 1;
 }
 
+// The result box alone: a worker puts `count` result-like lines on top of it, one
+// PrependLine each, as the result sink does.
+int RunPrepends(long count)
+{
+    BenchDlg dlg;
+    GapMeter gaps;
+    std::thread sender;
+    std::atomic<bool> done{false};
+    double elapsed = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    bool started = false;
+    std::chrono::steady_clock::time_point start;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!started) {
+            started = true;
+            HWND box = dlg.Box();
+            gaps.Start();
+            start = std::chrono::steady_clock::now();
+            sender = std::thread([&, box] {
+                for (long i = 0; i < count; ++i) {
+                    std::u16string line = u"0123456789ABCDEF0123456789ABCDEF\tf" + Utf16FromNative(std::to_string(i));
+                    CReadOnlyEdit::PrependLine(box, line.c_str());
+                }
+                done = true;
+            });
+        } else if (done) {
+            elapsed = Seconds(start);
+            gaps.Stop();
+            watch.stop();
+            dlg.Close();
+        }
+    });
+    watch.start();
+    dlg.DoModal();
+    sender.join();
+    std::printf("result box: %ld lines put on top in %.3f s; longest event-loop gap %.1f ms\n", count, elapsed,
+                gaps.LongestMs());
+    return 0;
+}
+
 // A worker sends a message to the progress bar and waits for it to be carried out on
 // the window's thread, as every report of the pipeline does.
 int RunRoundTrips(long count)
@@ -200,7 +243,7 @@ int RunRoundTrips(long count)
 int main(int argc, char** argv)
 {
     long files = 10000, size = 4096, count = 100000;
-    bool keep = false, roundTrip = false;
+    bool keep = false, roundTrip = false, prepend = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
             files = std::atol(argv[++i]);
@@ -212,8 +255,11 @@ int main(int argc, char** argv)
             keep = true;
         else if (!std::strcmp(argv[i], "--roundtrip"))
             roundTrip = true;
+        else if (!std::strcmp(argv[i], "--prepend"))
+            prepend = true;
         else {
-            std::fprintf(stderr, "usage: %s [--files N] [--size BYTES] [--keep] | --roundtrip [--count N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--files N] [--size BYTES] [--keep] | --roundtrip [--count N] | --prepend [--files N]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -228,7 +274,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
-        rc = roundTrip ? RunRoundTrips(count) : RunFolder(files, size, keep);
+        rc = roundTrip ? RunRoundTrips(count) : prepend ? RunPrepends(files) : RunFolder(files, size, keep);
     }
     std::error_code ec;
     std::filesystem::remove_all(runtimeDir, ec);
