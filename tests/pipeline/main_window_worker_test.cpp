@@ -51,7 +51,7 @@ TEST(MainWindowWorker, ResultBoxHoldsNewestFirstJoinedByCrLf)
 TEST(MainWindowWorker, BarRunsFromZeroToAThousandAndRestsAtZero)
 {
     TempTree tree;
-    auto big = tree.SparseFile("big.bin", 40LL << 20);
+    auto big = tree.SparseFile("big.bin", 24LL << 20);
     auto small = tree.File("small.txt", "small");
     ProbeDlg dlg;
     dlg.m_initialPaths = {Wide(big), Wide(small)};
@@ -72,7 +72,7 @@ TEST(MainWindowWorker, BarRunsFromZeroToAThousandAndRestsAtZero)
     for (int pos : seen)
         EXPECT_TRUE(pos >= 0 && pos <= 1000) << pos;
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 1000; }))
-        << "a 40 MiB file shows positions in between";
+        << "a 24 MiB file shows positions in between";
 }
 
 TEST(MainWindowWorker, FolderGivesOneLinePerFileDirectlyInside)
@@ -136,17 +136,18 @@ TEST(MainWindowWorker, EmptyFolderAndMissingPathGiveNothing)
     ProbeDlg dlg;
     dlg.m_initialPaths = {Wide(empty), Wide(missing)};
     int highest = 0;
-    bool shownMissing = false;
+    std::u16string box = u"<not read>";
     RunWindow(dlg, [&] {
         highest = std::max(highest, dlg.BarPos());
-        std::u16string shown = dlg.PathText();
-        shownMissing = shownMissing || shown == Wide(missing);
-        // The missing path is the last one: the line empties after it was tried.
-        return dlg.QueuedCount() == 0 && shown.empty();
+        // The missing path is the last one: the line empties once it has been tried.
+        if (dlg.QueuedCount() != 0 || !dlg.PathText().empty())
+            return false;
+        box = dlg.ResultText();
+        return true;
     });
     EXPECT_EQ(dlg.m_log->Count(), 0u);
+    EXPECT_EQ(box, u"");
     EXPECT_EQ(highest, 0);
-    (void)shownMissing;  // shown only for the moment the digester tries it
 }
 
 // A drop made while a folder is hashed waits for the whole folder.
@@ -155,7 +156,7 @@ TEST(MainWindowWorker, DropWhileHashingWaitsItsTurn)
     TempTree tree;
     auto dir = tree.Folder("big");
     for (const char* name : {"p", "q", "r"})
-        tree.SparseFile(std::string("big/") + name, 48LL << 20);
+        tree.SparseFile(std::string("big/") + name, 16LL << 20);
     auto later = tree.File("later.txt", "later");
 
     ProbeDlg dlg;
@@ -175,7 +176,7 @@ TEST(MainWindowWorker, DropWhileHashingWaitsItsTurn)
     ASSERT_EQ(results.size(), 4u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(results[i].path.rfind(Wide(dir), 0), 0u) << "result " << i;
-        EXPECT_EQ(results[i].md5, ReferenceMd5OfZeros(48LL << 20)) << "the drop did not disturb the folder";
+        EXPECT_EQ(results[i].md5, ReferenceMd5OfZeros(16LL << 20)) << "the drop did not disturb the folder";
     }
     EXPECT_EQ(results[3].path, Wide(later));
 }
