@@ -244,7 +244,6 @@ INT_PTR RunModalLoop(HWND hDlg)
     if (!rec)
         return -1;
     rec->widget->activateWindow();
-    rec->widget->raise();
     if (rec->initialFocus)
         SetFocus(rec->initialFocus);
     bool disabledOwner = owner && IsWindowEnabled(owner);

@@ -360,11 +360,9 @@ private:
         QAction* all = menu.addAction(QStringLiteral("Select &All"));
         all->setShortcut(QKeySequence::SelectAll);
         all->setEnabled(!m_text.empty());
-        QAction* chosen = menu.exec(global);
-        if (chosen == copy)
-            Copy();
-        else if (chosen == all)
-            this->selectAll();
+        QObject::connect(copy, &QAction::triggered, &menu, [this] { Copy(); });
+        QObject::connect(all, &QAction::triggered, &menu, [this] { this->selectAll(); });
+        menu.exec(global);
     }
 
     void RefreshColors()

@@ -276,7 +276,9 @@ BOOL GetCursorPos(LPPOINT lpPoint)
 
 BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack)
 {
-    if (!lpEventTrack || lpEventTrack->cbSize != sizeof(TRACKMOUSEEVENT))
+    // The design's callers pass the platform's 32-bit size (16); this layout's own
+    // size is accepted too.
+    if (!lpEventTrack || (lpEventTrack->cbSize != sizeof(TRACKMOUSEEVENT) && lpEventTrack->cbSize != 16))
         return FALSE;
     HWND hwnd = lpEventTrack->hwndTrack;
     WindowRecord* rec = Lookup(hwnd);

@@ -165,9 +165,13 @@ void ShowSystemMenu(HWND hwnd, const QPoint& global)
             enabled = enabled && !minimized;
         a->setEnabled(enabled);
     }
-    QAction* chosen = menu.exec(global);
+    // The choice is sent once the menu has closed, as the platform's menu does.
+    UINT_PTR chosen = 0;
+    for (QAction* a : menu.actions())
+        QObject::connect(a, &QAction::triggered, &menu, [a, &chosen] { chosen = a->data().toULongLong(); });
+    menu.exec(global);
     if (chosen && Lookup(hwnd))
-        SendMessageW(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(chosen->data().toULongLong()), 0);
+        SendMessageW(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(chosen), 0);
 }
 
 }  // namespace quillet::user

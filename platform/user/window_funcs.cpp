@@ -240,7 +240,13 @@ HWND SetFocus(HWND hWnd)
 
 HWND GetFocus()
 {
+    // Focus belongs to the thread's windows, active or not (as on the platform): the
+    // focus child of the innermost modal dialog when the application is not active.
     QWidget* w = QApplication::focusWidget();
+    if (!w) {
+        WindowRecord* modal = Lookup(ActiveModalDialog());
+        w = modal ? modal->widget->focusWidget() : nullptr;
+    }
     return w ? WindowFromWidget(w) : nullptr;
 }
 

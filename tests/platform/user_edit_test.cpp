@@ -1,0 +1,265 @@
+// The edit control: text with CR LF, the prepend path, copying, tab stops, colours.
+#include <gtest/gtest.h>
+
+#include <QtGui/QAction>
+#include <QtGui/QClipboard>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+
+#include "platform/gdi/gdi_bridge_p.h"
+#include "platform/mfc/controls.h"
+#include "platform/mfc/gdi_objects.h"
+#include "user_test_util.h"
+
+using testutil::Pump;
+using testutil::WaitUntil;
+using testutil::WidgetOf;
+
+namespace {
+
+class EditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto tmpl = LoadDialogTemplate(61001);
+        ASSERT_TRUE(tmpl.has_value());
+        dlg = quillet::user::CreateDialogFromTemplate(*tmpl, nullptr, nullptr);
+        ASSERT_NE(dlg, nullptr);
+        box = ::GetDlgItem(dlg, 1007);
+        line = ::GetDlgItem(dlg, 1004);
+        ShowWindow(dlg, SW_SHOW);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(dlg);
+        Pump();
+    }
+    std::u16string Text(HWND h)
+    {
+        int n = GetWindowTextLengthW(h);
+        std::u16string s(static_cast<size_t>(n) + 1, u'\0');
+        s.resize(static_cast<size_t>(GetWindowTextW(h, s.data(), n + 1)));
+        return s;
+    }
+    QStringList Lines()
+    {
+        auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+        QStringList out;
+        for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+            out << b.text();
+        return out;
+    }
+    HWND dlg = nullptr, box = nullptr, line = nullptr;
+};
+
+TEST_F(EditTest, TextRoundTripsExactlyAndShowsOneLinePerCrLf)
+{
+    struct Case {
+        const char16_t* text;
+        QStringList lines;
+    } cases[] = {
+        {u"", {""}},
+        {u"one", {"one"}},
+        {u"A\tname\r\nB\tother", {"A\tname", "B\tother"}},
+        {u"\r\nstarts empty", {"", "starts empty"}},
+        // A lone LF or CR (a file name may hold one) never splits a line.
+        {u"x\ny\r\nz\rw", {QString::fromUtf16(u"x\u240Ay"), QString::fromUtf16(u"z\u240Dw")}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SetWindowTextW(box, c.text));
+        EXPECT_EQ(Text(box), c.text);
+        EXPECT_EQ(GetWindowTextLengthW(box), static_cast<int>(std::u16string(c.text).size()));
+        EXPECT_EQ(Lines(), c.lines);
+    }
+    // A short buffer gets a truncated copy, always terminated.
+    SetWindowTextW(box, u"abcdef");
+    WCHAR small[4];
+    EXPECT_EQ(GetWindowTextW(box, small, 4), 3);
+    EXPECT_EQ(std::u16string(small), u"abc");
+}
+
+TEST_F(EditTest, PrependingLinesKeepsTheTextExactAndInsertsOnlyTheNewLines)
+{
+    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+    std::u16string text;
+    int contentsChanges = 0;
+    int lastAdded = 0;
+    QObject::connect(edit->document(), &QTextDocument::contentsChange, [&](int, int, int added) {
+        ++contentsChanges;
+        lastAdded = added;
+    });
+    for (int i = 0; i < 50; ++i) {
+        std::u16string line = u"LINE" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + u"\tf";
+        text = text.empty() ? line : line + u"\r\n" + text;
+        contentsChanges = 0;
+        SetWindowTextW(box, text.c_str());
+        EXPECT_EQ(Text(box), text);
+        if (i > 0) {
+            // One change that adds the new line and its break, not the whole text.
+            EXPECT_EQ(contentsChanges, 1);
+            EXPECT_EQ(lastAdded, static_cast<int>(line.size()) + 1);
+        }
+    }
+    EXPECT_EQ(edit->document()->blockCount(), 50);
+    EXPECT_EQ(Lines().first(), QString::fromUtf16(u"LINEX\tf"));
+    // Several lines at once, and an empty one.
+    text = u"p\r\nq\r\n\r\n" + text;
+    SetWindowTextW(box, text.c_str());
+    EXPECT_EQ(Text(box), text);
+    EXPECT_EQ(edit->document()->blockCount(), 53);
+    // A text that only looks similar is taken whole.
+    SetWindowTextW(box, u"LINEX\tf\r\nsomething else");
+    EXPECT_EQ(Text(box), u"LINEX\tf\r\nsomething else");
+    EXPECT_EQ(Lines(), (QStringList{"LINEX\tf", "something else"}));
+}
+
+TEST_F(EditTest, CopyPutsTheSelectionAsTheBoxHoldsItOnTheClipboard)
+{
+    std::u16string text = u"11\tone\r\n22\ttwo\r\n33\tth\nree";
+    SetWindowTextW(box, text.c_str());
+    struct Case {
+        int start, end;
+        const char16_t* expected;
+    } cases[] = {{0, -1, u"11\tone\r\n22\ttwo\r\n33\tth\nree"}, {3, 11, u"one\r\n22\t"}, {16, 21, u"33\tth"}};
+    QWidget* w = WidgetOf(box);
+    w->setFocus();
+    for (const Case& c : cases) {
+        QGuiApplication::clipboard()->clear();
+        SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
+        QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf16(c.expected)) << c.start;
+    }
+    // Ctrl+A selects everything of the read-only box.
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    DWORD s = 0, e = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    EXPECT_EQ(s, 0u);
+    EXPECT_EQ(e, static_cast<DWORD>(text.size()));
+}
+
+TEST_F(EditTest, RightClickOffersCopyAndSelectAll)
+{
+    SetWindowTextW(box, u"a\r\nb");
+    QStringList entries;
+    bool selectedAll = false;
+    QTimer::singleShot(0, [&] {
+        QMenu* menu = nullptr;
+        WaitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; });
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                entries << a->text();
+        menu->actions().last()->trigger();
+        menu->close();
+    });
+    QWidget* w = static_cast<QPlainTextEdit*>(WidgetOf(box))->viewport();
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(3, 3), w->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(w, &ev);
+    Pump(10);
+    DWORD s = 0, e = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    selectedAll = s == 0 && e == 4;
+    EXPECT_EQ(entries, (QStringList{"&Copy", "Select &All"}));
+    EXPECT_TRUE(selectedAll);
+}
+
+TEST_F(EditTest, TabStopsEvery32DialogUnitsOfTheEditFont)
+{
+    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+    LOGFONTW lf{};
+    lf.lfHeight = -15;
+    std::u16string face = u"Courier New";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(font)), TRUE);
+    QFontMetrics fm(edit->font());
+    int avg = (fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 26 + 1) / 2;
+    EXPECT_DOUBLE_EQ(edit->tabStopDistance(), 8.0 * avg);
+    EXPECT_NE(edit->tabStopDistance(), 80.0);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), static_cast<HFONT>(font));
+    SendMessageW(box, WM_SETFONT, 0, FALSE);  // before the font object goes
+}
+
+// A read-only edit asks its parent as a static; the brush's colour and the context's
+// text colour become its colours.
+class CColourDlgProbe : public CWnd {
+public:
+    CBrush brush{RGB(248, 251, 254)};
+    std::vector<UINT> asked;
+
+protected:
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd*, UINT nCtlColor)
+    {
+        asked.push_back(nCtlColor);
+        pDC->SetTextColor(RGB(200, 0, 0));
+        return brush;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CColourDlgProbe, CWnd)
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+TEST_F(EditTest, ColoursComeFromTheParentsColourRequest)
+{
+    CColourDlgProbe parent;
+    ASSERT_TRUE(parent.SubclassWindow(dlg));
+    SetWindowTextW(box, u"text");
+    InvalidateRect(box, nullptr, TRUE);
+    InvalidateRect(line, nullptr, TRUE);
+    Pump(20);
+    for (HWND h : {box, line}) {
+        QWidget* w = WidgetOf(h);
+        EXPECT_EQ(w->palette().color(QPalette::Base), QColor(248, 251, 254));
+        EXPECT_EQ(w->palette().color(QPalette::Text), QColor(200, 0, 0));
+        QImage shot = w->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 3), QColor(248, 251, 254));
+    }
+    ASSERT_FALSE(parent.asked.empty());
+    EXPECT_EQ(std::count(parent.asked.begin(), parent.asked.end(), CTLCOLOR_EDIT), 0);
+    EXPECT_GT(std::count(parent.asked.begin(), parent.asked.end(), CTLCOLOR_STATIC), 0);
+    parent.UnsubclassWindow();
+}
+
+TEST_F(EditTest, SingleLineShowsTheStartOfALongText)
+{
+    std::u16string path(300, u'x');
+    path = u"/start/" + path;
+    SetWindowTextW(line, path.c_str());
+    EXPECT_EQ(Text(line), path);
+    EXPECT_EQ(static_cast<QLineEdit*>(WidgetOf(line))->cursorPosition(), 0);
+    SetDlgItemTextW(dlg, 1004, nullptr);
+    EXPECT_EQ(Text(line), u"");
+}
+
+TEST_F(EditTest, SetTextFromAWorkerThreadArrivesWhole)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::u16string text;
+        for (int i = 0; i < 200; ++i) {
+            int n = GetWindowTextLengthW(box);
+            std::u16string old(static_cast<size_t>(n) + 1, u'\0');
+            old.resize(static_cast<size_t>(GetWindowTextW(box, old.data(), n + 1)));
+            std::u16string next = u"L" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+            SetWindowTextW(box, (old.empty() ? next : next + u"\r\n" + old).c_str());
+        }
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }, 10000));
+    worker.join();
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(WidgetOf(box))->document()->blockCount(), 200);
+    EXPECT_EQ(GetWindowTextLengthW(box), 200 * 2 + 199 * 2);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Helpers of the window tests: the widget behind a handle, pumping the event loop,
+// and running a modal dialog with steps taken inside its loop.
+#pragma once
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+#include "platform/mfc/dialog.h"
+#include "platform/user/window_p.h"
+
+namespace testutil {
+
+inline QWidget* WidgetOf(HWND h)
+{
+    auto* rec = quillet::user::Lookup(h);
+    return rec ? rec->widget : nullptr;
+}
+
+inline void Pump(int ms = 0)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (t.elapsed() < ms);
+}
+
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Runs the dialog modally; `inside` runs from within its loop, once it is shown. A
+// dialog that `inside` leaves open is ended with -2, so a failing step cannot hang.
+inline INT_PTR RunModal(CDialog& dlg, std::function<void()> inside)
+{
+    QTimer::singleShot(0, [inside, &dlg] {
+        HWND h = dlg.m_hWnd;
+        if (inside)
+            inside();
+        QTimer::singleShot(0, [h] {
+            if (IsWindow(h))
+                EndDialog(h, -2);
+        });
+    });
+    INT_PTR r = dlg.DoModal();
+    Pump();
+    return r;
+}
+
+}  // namespace testutil
