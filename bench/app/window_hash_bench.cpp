@@ -6,6 +6,8 @@
 // Without FILE, a 1 GiB file of pseudo-random bytes is made once in the temporary
 // folder and kept for later runs. Any Qt platform: offscreen by default, or the real
 // X server (QT_QPA_PLATFORM=xcb, e.g. under xvfb-run).
+#include <time.h>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -69,10 +71,20 @@ double ReferenceSeconds(const std::u16string& path, std::u16string* md5)
     return clock.nsecsElapsed() / 1e9;
 }
 
+// CPU time of the calling thread: on a busy machine a long gap between ticks may be
+// time the thread waited for a processor, not time it spent blocked in its own work.
+qint64 ThreadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 struct WindowRun {
     double seconds = 0;
     double longestBlockMs = 0;
     double p999BlockMs = 0;
+    double longestBusyMs = 0;  // the thread's own CPU time within the longest-busy gap
     std::u16string line;
 };
 
@@ -85,14 +97,25 @@ WindowRun ThroughWindow(const std::u16string& path)
     // A tick every millisecond: the gaps between ticks are the times the thread was
     // busy elsewhere (handlers, the worker's messages, painting).
     std::vector<qint64> gaps;
+    qint64 lastCpu = -1, longestBusy = 0;
     QElapsedTimer clock, sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (sinceTick.isValid())
+        qint64 cpu = ThreadCpuNs();
+        if (sinceTick.isValid()) {
             gaps.push_back(sinceTick.nsecsElapsed());
+            longestBusy = std::max(longestBusy, cpu - lastCpu);
+        }
+        lastCpu = cpu;
         sinceTick.restart();
+        if (clock.elapsed() > 600000) {
+            std::fprintf(stderr, "window-hash-bench: no result after 10 minutes\n");
+            ticker.stop();
+            dlg.EndDialog(0);
+            return;
+        }
         HWND box = ::GetDlgItem(dlg.m_hWnd, IDC_EDIT_RESULT);
         if (box && ::GetWindowTextLengthW(box) > 0) {
             run.seconds = clock.nsecsElapsed() / 1e9;
@@ -111,6 +134,7 @@ WindowRun ThroughWindow(const std::u16string& path)
         run.longestBlockMs = gaps.back() / 1e6;
         run.p999BlockMs = gaps[gaps.size() * 999 / 1000] / 1e6;
     }
+    run.longestBusyMs = longestBusy / 1e6;
     return run;
 }
 
@@ -120,7 +144,11 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::filesystem::path file = argc > 1 ? std::filesystem::path(argv[1]) : MakeFile();
+    std::filesystem::path file = argc > 1 && *argv[1] ? std::filesystem::path(argv[1]) : MakeFile();
+    if (!std::filesystem::is_regular_file(file)) {
+        std::fprintf(stderr, "window-hash-bench: %s is not a file\n", file.c_str());
+        return 2;
+    }
     int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     const std::u16string path = Utf16FromNative(file.native());
 
@@ -140,9 +168,9 @@ int main(int argc, char** argv)
         blocks.push_back(w.longestBlockMs);
         bool same = w.line.rfind(md5 + u"\t", 0) == 0;
         std::printf("run %d: Md5File %.3f s, window %.3f s (%+.1f%%), longest block of the window's thread "
-                    "%.2f ms (99.9th percentile %.2f ms)%s\n",
+                    "%.2f ms (99.9th percentile %.2f ms; most CPU time of its own between two ticks %.2f ms)%s\n",
                     i + 1, reference.back(), w.seconds, 100.0 * (w.seconds / reference.back() - 1), w.longestBlockMs,
-                    w.p999BlockMs, same ? "" : "  RESULT DIFFERS");
+                    w.p999BlockMs, w.longestBusyMs, same ? "" : "  RESULT DIFFERS");
     }
     std::sort(reference.begin(), reference.end());
     std::sort(window.begin(), window.end());
