@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/base/encoding.h"
 #include "platform/kernel/file_p.h"
@@ -40,14 +42,33 @@ bool ForcedReadMode(ReadMode* mode)
 
 // Whether the kernel and file system take uncached reads on this file. RWF_NOWAIT
 // keeps the probe from ever waiting for the device: "would block" still means the
-// flags were accepted.
-bool UncachedReadsWork(int fd)
+// flags were accepted. The answer belongs to the file system, so it is kept per
+// device and the probe costs a system call once per file system, not once per file.
+bool UncachedReadsWork(int fd, dev_t device)
 {
+    static std::mutex lock;
+    static std::unordered_map<dev_t, bool> known;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = known.find(device);
+        if (it != known.end())
+            return it->second;
+    }
     char byte;
     iovec one{&byte, 1};
-    if (preadv2(fd, &one, 1, 0, RWF_NOWAIT | kUncachedReadFlag) >= 0)
-        return true;
-    return errno == EAGAIN;
+    bool works;
+    if (preadv2(fd, &one, 1, 0, RWF_NOWAIT | kUncachedReadFlag) >= 0 || errno == EAGAIN)
+        works = true;
+    else if (errno == EOPNOTSUPP || errno == EINVAL)
+        works = false;
+    else
+        return false;  // says nothing about the file system; asked again next time
+    try {
+        std::lock_guard<std::mutex> hold(lock);
+        known.emplace(device, works);
+    } catch (const std::bad_alloc&) {
+    }
+    return works;
 }
 
 // The one place that decides how a file's reads stay out of the system cache. The best
@@ -56,12 +77,12 @@ bool UncachedReadsWork(int fd)
 // refuses it, O_DIRECT; where that is refused too (EINVAL), plain buffered reads.
 // The descriptor also leaves non-blocking mode here: it was only needed for the open.
 // Returns 0 or the errno that makes the open fail.
-int ChooseReadMode(int fd, bool noBuffering, ReadMode* mode)
+int ChooseReadMode(int fd, dev_t device, bool noBuffering, ReadMode* mode)
 {
     ReadMode forced = ReadMode::Buffered;
     const bool isForced = noBuffering && ForcedReadMode(&forced);
     if (noBuffering && (!isForced || forced == ReadMode::Uncached)) {
-        if (UncachedReadsWork(fd)) {
+        if (UncachedReadsWork(fd, device)) {
             *mode = ReadMode::Uncached;
             return fcntl(fd, F_SETFL, 0) == 0 ? 0 : errno;
         }
@@ -145,7 +166,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
         return INVALID_HANDLE_VALUE;
     }
     quillet::kernel::ReadMode mode = quillet::kernel::ReadMode::Buffered;
-    const int err = quillet::kernel::ChooseReadMode(fd, (dwFlagsAndAttributes & FILE_FLAG_NO_BUFFERING) != 0, &mode);
+    const int err = quillet::kernel::ChooseReadMode(fd, st.st_dev, (dwFlagsAndAttributes & FILE_FLAG_NO_BUFFERING) != 0, &mode);
     if (err != 0) {
         close(fd);
         SetLastErrorFromErrno(err);

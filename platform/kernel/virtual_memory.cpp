@@ -1,10 +1,14 @@
 #include "platform/kernel/virtual_memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/kernel/handle.h"
 #include "platform/kernel/handle_p.h"
@@ -15,6 +19,68 @@ namespace {
 // Sizes of the regions handed out: MEM_RELEASE names only the address.
 std::mutex g_regionsLock;
 std::unordered_map<void*, size_t> g_regions;
+
+// The digester takes four 1 MiB buffers per file and gives them back at its end; for
+// thousands of small files, mapping and unmapping them each time costs more than the
+// hashing. A few released regions are kept per thread and handed out again, zeroed
+// where they were touched (pages never touched are still the kernel's zero pages).
+constexpr size_t kSpareRegions = 4;
+constexpr size_t kLargestSpare = 4 << 20;
+
+struct Region {
+    void* address;
+    size_t size;
+};
+
+class SpareRegions {
+public:
+    ~SpareRegions()
+    {
+        for (const Region& region : m_regions)
+            munmap(region.address, region.size);
+    }
+    bool Keep(const Region& region)
+    {
+        if (region.size > kLargestSpare || m_regions.size() >= kSpareRegions)
+            return false;
+        m_regions.push_back(region);
+        return true;
+    }
+    void* Take(size_t size)
+    {
+        for (size_t i = m_regions.size(); i-- > 0;) {
+            if (m_regions[i].size != size)
+                continue;
+            void* address = m_regions[i].address;
+            m_regions.erase(m_regions.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!Zero(address, size)) {
+                munmap(address, size);
+                return nullptr;
+            }
+            return address;
+        }
+        return nullptr;
+    }
+
+private:
+    static bool Zero(void* address, size_t size)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t pages = (size + page - 1) / page;
+        unsigned char resident[1024];
+        if (pages > sizeof(resident) || mincore(address, size, resident) != 0)
+            return false;
+        for (size_t i = 0; i < pages; ++i) {
+            if (resident[i] & 1)
+                std::memset(static_cast<char*>(address) + i * page, 0, std::min(page, size - i * page));
+        }
+        return true;
+    }
+
+    std::vector<Region> m_regions;
+};
+
+thread_local SpareRegions t_spare;
 
 }  // namespace
 
@@ -28,11 +94,14 @@ LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWO
         quillet::kernel::SetLastErrorFromErrno(ENOMEM);
         return nullptr;
     }
-    // Anonymous pages are zero-filled and page-aligned, as committed memory must be.
-    void* p = mmap(nullptr, dwSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-        quillet::kernel::SetLastErrorFromErrno(errno);
-        return nullptr;
+    void* p = t_spare.Take(dwSize);
+    if (p == nullptr) {
+        // Anonymous pages are zero-filled and page-aligned, as committed memory must be.
+        p = mmap(nullptr, dwSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            quillet::kernel::SetLastErrorFromErrno(errno);
+            return nullptr;
+        }
     }
     try {
         std::lock_guard<std::mutex> lock(g_regionsLock);
@@ -62,6 +131,12 @@ BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType)
         size = it->second;
         g_regions.erase(it);
     }
-    munmap(lpAddress, size);
+    bool kept = false;
+    try {
+        kept = t_spare.Keep({lpAddress, size});
+    } catch (const std::bad_alloc&) {
+    }
+    if (!kept)
+        munmap(lpAddress, size);
     return TRUE;
 }

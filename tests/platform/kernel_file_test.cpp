@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/base/encoding.h"
 #include "platform/kernel/fileapi.h"
@@ -173,9 +174,27 @@ TEST(KernelVirtualMemory, CommittedBuffersArePageAlignedZeroedAndReleasedOnce)
     EXPECT_EQ(p[0], 0);
     EXPECT_EQ(p[kSize - 1], 0);
     p[kSize - 1] = 1;
+    p[kSize / 2] = 2;
     EXPECT_FALSE(VirtualFree(p, kSize, MEM_RELEASE));  // a release names no size
     EXPECT_TRUE(VirtualFree(p, 0, MEM_RELEASE));
     EXPECT_FALSE(VirtualFree(p, 0, MEM_RELEASE));
+
+    // Regions given back may be handed out again: zeroed all the same.
+    std::vector<BYTE*> again;
+    for (int i = 0; i < 6; ++i) {
+        again.push_back(static_cast<BYTE*>(VirtualAlloc(nullptr, kSize, MEM_COMMIT, PAGE_READWRITE)));
+        ASSERT_NE(again.back(), nullptr);
+        EXPECT_EQ(again.back()[kSize - 1], 0);
+        EXPECT_EQ(again.back()[kSize / 2], 0);
+        again.back()[kSize - 1] = 3;
+    }
+    for (BYTE* q : again)
+        EXPECT_TRUE(VirtualFree(q, 0, MEM_RELEASE));
+    for (int i = 0; i < 6; ++i) {
+        BYTE* q = static_cast<BYTE*>(VirtualAlloc(nullptr, kSize, MEM_COMMIT, PAGE_READWRITE));
+        EXPECT_EQ(q[kSize - 1], 0);
+        VirtualFree(q, 0, MEM_RELEASE);
+    }
     EXPECT_EQ(VirtualAlloc(nullptr, 0, MEM_COMMIT, PAGE_READWRITE), nullptr);
 
     hooks::InjectFault(hooks::Fault::VirtualAlloc, 1);

@@ -218,7 +218,7 @@ TEST_P(KernelPortTest, ClosingThePortWaitsForReadsInFlight)
     OVERLAPPED ov[4];
     for (int i = 0; i < 4; ++i)
         StartRead(&ov[i], Buffer(), static_cast<unsigned long long>(i) * MiB);
-    EXPECT_TRUE(CancelIoEx(m_file, nullptr));
+    CancelIoEx(m_file, nullptr);  // FALSE when they have all finished already
     EXPECT_TRUE(CloseHandle(m_port));
     m_port = nullptr;
     // The buffers are released by TearDown; a read still writing would be caught by
