@@ -7,7 +7,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QObject>
+#include <QtCore/QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
@@ -43,6 +45,10 @@ struct Request {
 std::mutex g_pendingMutex;
 std::unordered_multimap<HWND, std::shared_ptr<Request>> g_pending;
 
+// Qt's own locks (futexes) are invisible to ThreadSanitizer; this counter makes the
+// hand-over of an event from the posting thread to the owning thread visible to it.
+std::atomic<unsigned> g_handOver{0};
+
 const QEvent::Type kSendEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kPostEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -73,6 +79,7 @@ class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override
     {
+        g_handOver.load(std::memory_order_acquire);
         if (e->type() == kSendEvent) {
             auto req = static_cast<SendEvent*>(e)->request;
             Unpend(req);
@@ -114,7 +121,9 @@ LRESULT SendAcross(HWND hwnd, QObject* dispatcher, UINT msg, WPARAM wParam, LPAR
         Unpend(req);
         return 0;
     }
-    QCoreApplication::postEvent(dispatcher, new SendEvent(req));
+    auto* event = new SendEvent(req);
+    g_handOver.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(dispatcher, event);
     std::unique_lock lock(req->mutex);
     req->cv.wait(lock, [&] { return req->done; });
     return req->result;
@@ -126,8 +135,18 @@ QObject* ThreadDispatcher()
 {
     std::lock_guard lock(g_dispatcherMutex);
     Dispatcher*& d = g_dispatchers[std::this_thread::get_id()];
-    if (!d)
+    if (!d) {
         d = new Dispatcher;
+        // The user-interface thread's dispatcher ends with the application object.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread()) {
+            d->setParent(app);
+            QObject::connect(d, &QObject::destroyed, [id = std::this_thread::get_id()] {
+                std::lock_guard relock(g_dispatcherMutex);
+                g_dispatchers.erase(id);
+            });
+        }
+    }
     return d;
 }
 
@@ -193,6 +212,8 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     QObject* dispatcher = nullptr;
     if (!OwnerOf(hWnd, &thread, &dispatcher))
         return FALSE;
-    QCoreApplication::postEvent(dispatcher, new PostEvent(hWnd, Msg, wParam, lParam));
+    auto* event = new PostEvent(hWnd, Msg, wParam, lParam);
+    g_handOver.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(dispatcher, event);
     return TRUE;
 }

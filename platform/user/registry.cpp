@@ -50,8 +50,13 @@ WindowRecord* LookupAnyThread(HWND hwnd)
 
 WindowRecord* Lookup(HWND hwnd)
 {
-    WindowRecord* rec = LookupAnyThread(hwnd);
-    return rec && rec->ownerThread == std::this_thread::get_id() ? rec : nullptr;
+    if (!hwnd)
+        return nullptr;
+    std::lock_guard lock(g_mutex);
+    auto it = g_windows.find(Key(hwnd));
+    if (it == g_windows.end() || it->second->ownerThread != std::this_thread::get_id())
+        return nullptr;
+    return it->second.get();
 }
 
 bool IsOwnerThread(HWND hwnd) { return Lookup(hwnd) != nullptr; }
@@ -90,6 +95,27 @@ std::vector<HWND> ChildWindows(HWND parent)
             out.push_back(h);
     }
     return out;
+}
+
+HWND ChildById(HWND parent, int id)
+{
+    std::lock_guard lock(g_mutex);
+    for (HWND h : g_order) {
+        auto it = g_windows.find(Key(h));
+        if (it != g_windows.end() && parent && it->second->parent == parent && it->second->id == id)
+            return h;
+    }
+    return nullptr;
+}
+
+bool IdOf(HWND hwnd, int* id)
+{
+    std::lock_guard lock(g_mutex);
+    auto it = g_windows.find(Key(hwnd));
+    if (it == g_windows.end())
+        return false;
+    *id = it->second->id;
+    return true;
 }
 
 std::vector<HWND> OwnedWindows(HWND owner)

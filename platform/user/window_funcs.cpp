@@ -26,20 +26,12 @@ HWND GetParent(HWND hWnd)
     }));
 }
 
-HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
-{
-    for (HWND child : ChildWindows(hDlg)) {
-        WindowRecord* rec = LookupAnyThread(child);
-        if (rec && rec->id == nIDDlgItem)
-            return child;
-    }
-    return nullptr;
-}
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem) { return ChildById(hDlg, nIDDlgItem); }
 
 int GetDlgCtrlID(HWND hWnd)
 {
-    WindowRecord* rec = LookupAnyThread(hWnd);
-    return rec ? rec->id : 0;
+    int id = 0;
+    return IdOf(hWnd, &id) ? id : 0;
 }
 
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString)
@@ -207,8 +199,7 @@ BOOL IsWindowVisible(HWND hWnd)
 
 BOOL IsWindowEnabled(HWND hWnd)
 {
-    WindowRecord* rec = LookupAnyThread(hWnd);
-    return rec && !(GetWindowLongW(hWnd, GWL_STYLE) & WS_DISABLED);
+    return IsWindow(hWnd) && !(GetWindowLongW(hWnd, GWL_STYLE) & WS_DISABLED);
 }
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable)

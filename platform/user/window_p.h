@@ -106,7 +106,8 @@ struct WindowRecord {
 HWND RegisterWindow(std::unique_ptr<WindowRecord> record);
 // The record of a live window owned by the calling thread, or nullptr.
 WindowRecord* Lookup(HWND hwnd);
-// The record of a live window whatever its thread (owning thread only may use it).
+// The record of a live window whatever its thread: only a null check is safe off the
+// owning thread (the window may be destroyed meanwhile).
 WindowRecord* LookupAnyThread(HWND hwnd);
 bool IsOwnerThread(HWND hwnd);
 // The owning thread and its dispatcher of a live window (any thread).
@@ -116,6 +117,9 @@ HWND WindowFromWidget(const QWidget* widget);
 // Child windows in creation (template) order.
 std::vector<HWND> ChildWindows(HWND parent);
 std::vector<HWND> OwnedWindows(HWND owner);
+// The first child with the control id, and a window's id (any thread, under the lock).
+HWND ChildById(HWND parent, int id);
+bool IdOf(HWND hwnd, int* id);
 HWND TopLevelOf(HWND hwnd);
 
 // Message plumbing.

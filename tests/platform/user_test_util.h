@@ -44,14 +44,14 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 3000)
 }
 
 // Runs the dialog modally; `inside` runs from within its loop, once it is shown. A
-// dialog that `inside` leaves open is ended with -2, so a failing step cannot hang.
+// dialog still open 5 s later is ended with -2, so a failing step cannot hang.
 inline INT_PTR RunModal(CDialog& dlg, std::function<void()> inside)
 {
     QTimer::singleShot(0, [inside, &dlg] {
         HWND h = dlg.m_hWnd;
         if (inside)
             inside();
-        QTimer::singleShot(0, [h] {
+        QTimer::singleShot(5000, [h] {
             if (IsWindow(h))
                 EndDialog(h, -2);
         });

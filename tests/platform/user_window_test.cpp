@@ -170,7 +170,15 @@ TEST_F(WindowTest, SendFromAnotherThreadIsServedInsideANestedModalLoop)
     std::thread worker;
     LRESULT answer = 0;
     probe.onFinish = [&] { modal.EndDialog(55); };
-    INT_PTR r = RunModal(modal, [&] { worker = std::thread([&] { answer = SendMessageW(h, WM_FINISH, 0, 0); }); });
+    std::atomic<bool> done{false};
+    INT_PTR r = RunModal(modal, [&] {
+        worker = std::thread([&] {
+            answer = SendMessageW(h, WM_FINISH, 0, 0);
+            done = true;
+        });
+    });
+    // Never join a thread that may still be sending to this one without serving it.
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(r, 55);
     EXPECT_EQ(answer, 7);
