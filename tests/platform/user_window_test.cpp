@@ -265,6 +265,60 @@ TEST_F(WindowTest, TrackMouseEventGivesHoverOnceThenLeave)
 }
 
 // ---------------------------------------------------------------------------------
+// Cursors and colour changes.
+
+class CCursorStatic : public CStatic {
+public:
+    int colourChanges = 0;
+
+protected:
+    afx_msg BOOL OnSetCursor(CWnd*, UINT nHitTest, UINT message)
+    {
+        if (nHitTest != HTCLIENT || message != WM_MOUSEMOVE)
+            return FALSE;
+        ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+    }
+    afx_msg void OnSysColorChange() { ++colourChanges; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCursorStatic, CStatic)
+    ON_WM_SETCURSOR()
+    ON_WM_SYSCOLORCHANGE()
+END_MESSAGE_MAP()
+
+TEST_F(WindowTest, SetCursorFromWmSetCursorShowsOverTheWindowOtherwiseTheClassCursor)
+{
+    CCursorStatic link;
+    HWND h = ::GetDlgItem(dlg, 1012);
+    ASSERT_TRUE(link.SubclassWindow(h));
+    link.ModifyStyle(0, SS_NOTIFY);
+    ShowWindow(dlg, SW_SHOW);
+    QTest::mouseMove(WidgetOf(h), QPoint(2, 2));
+    EXPECT_EQ(WidgetOf(h)->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+    HWND edit = ::GetDlgItem(dlg, 1007);
+    QTest::mouseMove(WidgetOf(edit), QPoint(5, 5));
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_IBEAM));
+    EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+}
+
+TEST_F(WindowTest, PaletteChangeSendsWmSysColorChangeToTheWindowAndItsChildren)
+{
+    CCursorStatic child;
+    ASSERT_TRUE(child.SubclassWindow(::GetDlgItem(dlg, 1012)));
+    QPalette saved = QApplication::palette();
+    QPalette changed = saved;
+    changed.setColor(QPalette::Button, QColor(10, 20, 30));
+    QApplication::setPalette(changed);
+    Pump(10);
+    EXPECT_GE(child.colourChanges, 1);
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(10, 20, 30));
+    QApplication::setPalette(saved);
+    Pump(10);
+}
+
+// ---------------------------------------------------------------------------------
 // Painting: a child that paints no background shows the parent's pixels; a client
 // context of the parent reads what the parent last painted.
 
