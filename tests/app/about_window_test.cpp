@@ -76,6 +76,8 @@ struct ClickCase {
     bool closes;
     const char* opened;  // what the click hands to xdg-open, or ""
 };
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
 
 class AboutWindowClick : public AboutWindow, public ::testing::WithParamInterface<ClickCase> {};
 

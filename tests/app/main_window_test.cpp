@@ -215,6 +215,8 @@ struct EndCase {
     std::function<void(HWND)> act;
     INT_PTR result;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 
 void Key(HWND hDlg, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
@@ -257,6 +259,8 @@ struct MoveCase {
     int x, y;  // where the press lands, in dialog units
     bool moves;
 };
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
 
 class MainWindowPress : public ::testing::TestWithParam<MoveCase> {};
 
@@ -370,6 +374,8 @@ struct PlaceCase {
     const char* name;
     bool moveMainOffScreen;  // the main window's top-left corner put beyond the screen's
 };
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
 
 class AboutWindowPlace : public ::testing::TestWithParam<PlaceCase> {};
 
