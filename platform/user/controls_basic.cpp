@@ -334,7 +334,7 @@ private:
         pos = std::clamp(pos, std::min(m_low, m_high), std::max(m_low, m_high));
         if (pos != m_pos) {
             m_pos = pos;
-            update();
+            PacedUpdate(this);
         }
     }
 

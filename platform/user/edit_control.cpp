@@ -27,7 +27,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
+#include <string_view>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
@@ -65,6 +70,33 @@ QString ToDisplay(const char16_t* s, size_t n)
 // Text for the clipboard. A byte of a file name that is not UTF-8 lives in the box as a
 // lone surrogate; the clipboard carries UTF-8, where Qt would turn it into '?', a
 // character a name may really hold. U+FFFD, which the box also shows, says what it is.
+// The length of a NUL-terminated UTF-16 text, 16 characters at a time. The result box's
+// text is set whole once per hashed file and grows to megabytes, so the scalar loop of
+// char_traits::length showed. Blocks are 32-byte aligned, so a read past the NUL never
+// leaves the page that holds it (the same reasoning as the C library's strlen); the
+// sanitizer is told not to count those reads.
+__attribute__((no_sanitize("address", "thread"))) size_t TextLength(const char16_t* s)
+{
+    const char16_t* p = s;
+    while (reinterpret_cast<uintptr_t>(p) % 32 != 0) {
+        if (*p == 0)
+            return static_cast<size_t>(p - s);
+        ++p;
+    }
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (;; p += 16) {
+        __m128i a = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero);
+        __m128i b = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(p + 8)), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)))
+            break;
+    }
+#endif
+    while (*p)
+        ++p;
+    return static_cast<size_t>(p - s);
+}
+
 QString ToQString(const std::u16string& s)
 {
     QString out = QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
@@ -92,6 +124,9 @@ public:
     explicit EditWidget(QWidget* parent) : HostedWidget<Base>(parent)
     {
         this->setFocusPolicy(Qt::ClickFocus);
+        // It paints all of itself (background, frame, scroll bars): the parent need
+        // not be repainted beneath it each time its text changes.
+        this->setAttribute(Qt::WA_OpaquePaintEvent);
         if constexpr (kMulti) {
             this->setUndoRedoEnabled(false);
             this->document()->setDocumentMargin(2);
@@ -110,7 +145,7 @@ public:
         switch (msg) {
         case WM_SETTEXT: {
             auto* text = reinterpret_cast<LPCWSTR>(lParam);
-            SetText(text ? std::u16string(text) : std::u16string());
+            SetText(text ? std::u16string_view(text, TextLength(text)) : std::u16string_view());
             return TRUE;
         }
         case WM_GETTEXT: {
@@ -268,28 +303,31 @@ protected:
     }
 
 private:
-    void SetText(std::u16string text)
+    void SetText(std::u16string_view text)
     {
+        PacedUpdate(this);
         if constexpr (kMulti) {
             size_t old = m_text.size();
             size_t n = text.size();
             bool prepend = old > 0 && n >= old + 2 && text[n - old - 2] == u'\r' && text[n - old - 1] == u'\n' &&
                            std::memcmp(text.data() + (n - old), m_text.data(), old * sizeof(char16_t)) == 0;
             if (prepend) {
+                // Only the new lines go into the mirror and the document.
+                m_text.insert(0, text.data(), n - old);
                 QTextCursor c(this->document());
                 c.movePosition(QTextCursor::Start);
                 c.insertText(ToDisplay(text.data(), n - old - 2) + QChar(u'\n'));
             } else {
-                this->setPlainText(ToDisplay(text.data(), text.size()));
+                m_text.assign(text);
+                this->setPlainText(ToDisplay(m_text.data(), m_text.size()));
             }
-            m_text = std::move(text);
             // As the platform's edit: new text, caret and view at the top.
             QTextCursor top(this->document());
             this->setTextCursor(top);
             this->verticalScrollBar()->setValue(0);
             this->horizontalScrollBar()->setValue(0);
         } else {
-            m_text = std::move(text);
+            m_text.assign(text);
             this->setText(ToDisplay(m_text.data(), m_text.size()));
             this->setCursorPosition(0);
         }

@@ -5,6 +5,7 @@
 // whose BeginPaint hands out a context on the surface clipped to the area. The
 // surface is then drawn onto the widget. A client-area context (GetDC) reads and
 // writes the same surface, so it gives back what the window last painted.
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
@@ -68,6 +69,14 @@ void PaintCycle(HWND hwnd, const QRect& rect, QWidget* target)
     rec->paintRect = QRect();
     QPainter p(target);
     p.drawImage(area.topLeft(), rec->surface, area);
+}
+
+void PacedUpdate(QWidget* widget)
+{
+    if (!widget->updatesEnabled())
+        return;  // a repaint is already due
+    widget->setUpdatesEnabled(false);
+    QTimer::singleShot(15, widget, [widget] { widget->setUpdatesEnabled(true); });  // repaints all of it
 }
 
 HBRUSH RequestColors(HWND hwnd, UINT ctlColorMsg, HDC hdc)

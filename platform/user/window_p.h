@@ -171,6 +171,10 @@ void PaintCycle(HWND hwnd, const QRect& rect, QWidget* target);
 // The brush that the parent's colour request gives (WM_CTLCOLOR* with hdc, hwnd).
 HBRUSH RequestColors(HWND hwnd, UINT ctlColorMsg, HDC hdc);
 
+// Repaints a widget whose content changes in quick bursts (a box that gets a line per
+// hashed file, a bar that moves per block) at most once per frame, not once per change.
+void PacedUpdate(QWidget* widget);
+
 // Input helpers.
 UINT KeyStateFlags();  // MK_* of the current buttons and modifiers
 // The widget under the mouse while a mouse message is handled (SetCursor shows the
