@@ -1,6 +1,7 @@
 // Private: the object behind a file HANDLE.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "platform/kernel/handle_p.h"
@@ -17,11 +18,18 @@ constexpr int kUncachedReadFlag = 0x00000080;
 // The descriptor outlives the handle while reads still use it, so its number cannot
 // be reused by another open before the last read on it has finished.
 struct FileDescriptor {
-    explicit FileDescriptor(int fd) : fd(fd) {}
+    FileDescriptor(int fd, bool nonBlocking) : fd(fd), nonBlocking(nonBlocking) {}
     ~FileDescriptor();
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    // The descriptor keeps O_NONBLOCK from the open until a read finds it in the way
+    // (io_uring then answers EAGAIN instead of waiting for the device): cached data,
+    // the common case, never needs the extra system call. True when the read should
+    // be tried again.
+    bool MakeBlocking();
+
     int fd;
+    std::atomic<bool> nonBlocking;
 };
 
 class File : public KernelObject {

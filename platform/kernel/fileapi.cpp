@@ -21,6 +21,14 @@ namespace quillet::kernel {
 
 FileDescriptor::~FileDescriptor() { close(fd); }
 
+bool FileDescriptor::MakeBlocking()
+{
+    if (!nonBlocking.exchange(false))
+        return false;
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 namespace {
 
 // The mode QUILLET_READ_MODE forces, if any.
@@ -75,7 +83,6 @@ bool UncachedReadsWork(int fd, dev_t device)
 // is the kernel's uncached buffered read: data already cached is served at once, data
 // read from the device is dropped after use. Where the kernel or the file system
 // refuses it, O_DIRECT; where that is refused too (EINVAL), plain buffered reads.
-// The descriptor also leaves non-blocking mode here: it was only needed for the open.
 // Returns 0 or the errno that makes the open fail.
 int ChooseReadMode(int fd, dev_t device, bool noBuffering, ReadMode* mode)
 {
@@ -84,12 +91,13 @@ int ChooseReadMode(int fd, dev_t device, bool noBuffering, ReadMode* mode)
     if (noBuffering && (!isForced || forced == ReadMode::Uncached)) {
         if (UncachedReadsWork(fd, device)) {
             *mode = ReadMode::Uncached;
-            return fcntl(fd, F_SETFL, 0) == 0 ? 0 : errno;
+            return 0;
         }
         if (isForced)
             return EOPNOTSUPP;
     }
     if (noBuffering && (!isForced || forced == ReadMode::Direct)) {
+        // Also leaves non-blocking mode, which was only needed for the open.
         if (fcntl(fd, F_SETFL, O_DIRECT) == 0) {
             *mode = ReadMode::Direct;
             return 0;
@@ -98,7 +106,7 @@ int ChooseReadMode(int fd, dev_t device, bool noBuffering, ReadMode* mode)
             return errno;
     }
     *mode = ReadMode::Buffered;
-    return fcntl(fd, F_SETFL, 0) == 0 ? 0 : errno;
+    return 0;
 }
 
 }  // namespace
@@ -179,7 +187,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
         return INVALID_HANDLE_VALUE;
     }
     try {
-        file->descriptor = std::make_shared<quillet::kernel::FileDescriptor>(fd);
+        file->descriptor = std::make_shared<quillet::kernel::FileDescriptor>(fd, mode != quillet::kernel::ReadMode::Direct);
     } catch (...) {
         close(fd);
         delete file;

@@ -97,7 +97,7 @@ long long ReadNow(const ReadRequest& request)
         iovec rest{static_cast<char*>(request.buffer) + done, request.length - done};
         ssize_t n = preadv2(request.descriptor->fd, &rest, 1, request.offset + done, request.rwFlags);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || (errno == EAGAIN && request.descriptor->MakeBlocking()))
                 continue;
             return -errno;
         }
@@ -401,6 +401,8 @@ void Port::ReapLocked()
             continue;
         auto* request = reinterpret_cast<ReadRequest*>(static_cast<uintptr_t>(tag));
         long long result = cqe->res;
+        if (result == -EAGAIN && request->descriptor->MakeBlocking() && SubmitLocked(request) == 0)
+            continue;  // the data was not cached: read again, now allowed to wait
         if (result > 0) {
             request->done += static_cast<DWORD>(result);
             // Short before the size the file had at open: continue where it stopped.

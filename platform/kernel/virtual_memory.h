@@ -1,4 +1,6 @@
-// Committed, page-aligned, zero-filled memory: the digester's read buffers.
+// Committed, page-aligned memory: the digester's read buffers. A fresh region is
+// zero-filled; one given back earlier on the same thread may be handed out again as
+// it was left (the program always fills a buffer before it reads it).
 #pragma once
 
 #include "platform/base/types.h"

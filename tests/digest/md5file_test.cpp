@@ -119,6 +119,22 @@ TEST_P(Md5FileTest, DigestsProgressAndReadsForEachLength)
                                                         "Result " + digest_test::OpenSslMd5OfFile(path), "Reset"}));
 }
 
+TEST_P(Md5FileTest, DataNotInTheCacheIsReadFromTheDevice)
+{
+    // Reads that must wait for the device take another road through the layer than
+    // reads served from the cache.
+    const long long length = 3 * MiB + 5;
+    const std::string path = m_folder.MakeFile("cold", length, 31);
+    const std::string digest = digest_test::OpenSslMd5OfFile(path);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+    EXPECT_EQ(Digest(path), 1);
+    EXPECT_EQ(m_sinks.events, ExpectedEvents(length, digest));
+}
+
 TEST_P(Md5FileTest, CompletionsInReverseOrderGiveTheSameDigestAndRisingProgress)
 {
     const long long length = 9 * MiB + 123;
