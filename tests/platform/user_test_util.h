@@ -45,10 +45,18 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 3000)
 
 // Runs the dialog modally; `inside` runs from within its loop, once it is shown. A
 // dialog still open 5 s later is ended with -2, so a failing step cannot hang.
+// The steps wait for the dialog itself: a zero timer may fire in an event pass made
+// while the dialog is still being created, and an EndDialog on a dialog that does
+// not exist yet would be lost, leaving its loop to run for good.
 inline INT_PTR RunModal(CDialog& dlg, std::function<void()> inside)
 {
-    QTimer::singleShot(0, [inside, &dlg] {
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, inside, &dlg] {
         HWND h = dlg.m_hWnd;
+        if (!h || !IsWindowVisible(h))
+            return;
+        poll.stop();
         if (inside)
             inside();
         QTimer::singleShot(5000, [h] {
@@ -56,7 +64,9 @@ inline INT_PTR RunModal(CDialog& dlg, std::function<void()> inside)
                 EndDialog(h, -2);
         });
     });
+    poll.start();
     INT_PTR r = dlg.DoModal();
+    poll.stop();
     Pump();
     return r;
 }
