@@ -3,8 +3,11 @@
 // transparent in the area, so what a child does not paint shows the parent beneath
 // (which Qt has already painted); WM_ERASEBKGND when erasing was asked; WM_PAINT,
 // whose BeginPaint hands out a context on the surface clipped to the area. The
-// surface is then drawn onto the widget. A client-area context (GetDC) reads and
-// writes the same surface, so it gives back what the window last painted.
+// surface is then drawn onto the widget. A client-area context (GetDC) reads what the
+// window last showed in its client area: its own painting with its children's over
+// it, as reading a window's pixels does on the platform when children are not
+// clipped. That is what the image button copies as its background, so an emblem on a
+// panel blends into the panel, not into the window's gradient behind it.
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
@@ -31,6 +34,25 @@ void EnsureSurface(WindowRecord* rec)
         p.drawImage(0, 0, rec->surface);
     }
     rec->surface = fresh;
+}
+
+// Paints the surfaces of `parent`'s visible children over `painter`, bottom first,
+// each at its place in `parent`'s client area (offset by `origin`), and theirs in turn.
+// Children that Qt draws itself (edits) keep no surface and add nothing.
+void PaintChildren(QPainter& painter, QWidget* parent, QPoint origin)
+{
+    for (QObject* object : parent->children()) {  // Qt keeps them in stacking order
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || !child->isVisible())
+            continue;
+        WindowRecord* rec = Lookup(WindowFromWidget(child));
+        if (!rec)
+            continue;
+        QPoint at = origin + child->pos();
+        if (!rec->surface.isNull())
+            painter.drawImage(at, rec->surface);
+        PaintChildren(painter, child, at);
+    }
 }
 
 }  // namespace
@@ -120,7 +142,14 @@ HDC GetDC(HWND hWnd)
     if (!rec)
         return nullptr;
     EnsureSurface(rec);
-    return quillet::gdi::CreateSurfaceDC(&rec->surface, QRect(QPoint(0, 0), rec->surface.size()));
+    rec->clientCopy = rec->surface.copy();
+    {
+        QPainter painter(&rec->clientCopy);
+        PaintChildren(painter, rec->widget, QPoint(0, 0));
+    }
+    // Drawing through this context lands in the copy only; the program reads through
+    // it and paints in WM_PAINT.
+    return quillet::gdi::CreateSurfaceDC(&rec->clientCopy, QRect(QPoint(0, 0), rec->clientCopy.size()));
 }
 
 int ReleaseDC(HWND, HDC hDC) { return hDC && DeleteDC(hDC) ? 1 : 0; }

@@ -78,6 +78,7 @@ struct WindowRecord {
 
     // Painting.
     QImage surface;
+    QImage clientCopy;      // what GetDC reads: the surface with the children's over it
     QRect paintRect;        // valid while WM_PAINT runs from a paint event
     bool inPaint = false;
     bool erased = false;    // WM_ERASEBKGND of the current paint erased

@@ -116,9 +116,10 @@ QImage Grab(CHostDlg& dlg)
 }
 
 // Hovering takes a timer (1 ms): waits until the button's pixels change, at most 2 s.
+// A look that never comes shows in the caller's pixel checks, which then fail.
 void WaitForNewLook(CHostDlg& dlg, QRect where, const QImage& before)
 {
-    QTest::qWaitFor([&] { return Grab(dlg).copy(where) != before; }, 2000);
+    (void)QTest::qWaitFor([&] { return Grab(dlg).copy(where) != before; }, 2000);
 }
 
 class ButtonTest : public testing::Test {

@@ -358,7 +358,7 @@ BEGIN_MESSAGE_MAP(CCornerStatic, CStatic)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-TEST(Painting, TransparentChildShowsTheParentAndClientContextReadsTheLastPainting)
+TEST(Painting, TransparentChildShowsTheParentAndClientContextReadsWhatTheClientAreaShows)
 {
     CPaintedDlg dlg;
     CCornerStatic corner;
@@ -381,8 +381,8 @@ TEST(Painting, TransparentChildShowsTheParentAndClientContextReadsTheLastPaintin
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.pixelColor(childRect.left + 1, childRect.top + 1), QColor(0, 0, 255));
     EXPECT_EQ(shot.pixelColor(childRect.right - 2, childRect.bottom - 2), QColor(0, 160, 0));
-    // The parent's own painting under the child: its green, not the child's blue.
-    EXPECT_EQ(fromClientDC, QColor(0, 160, 0));
+    // What the client area shows: the child's blue over the parent's green.
+    EXPECT_EQ(fromClientDC, QColor(0, 0, 255));
 }
 
 }  // namespace
