@@ -154,6 +154,39 @@ TEST_P(Md5FileTest, StopFlagAlreadySetReadsNothing)
     EXPECT_EQ(m_sinks.events, (std::vector<std::string>{"Reset", "Reset"}));
 }
 
+TEST_P(Md5FileTest, StopDuringTheFileLeavesWithReadsInFlightDrained)
+{
+    // The sink raises the stop flag at the first piece: three reads are still in
+    // flight, and must be finished or cancelled before their buffers go.
+    class StoppingSinks : public RecordingSinks {
+    public:
+        explicit StoppingSinks(Md5StopFlag* stop) : m_stop(stop) {}
+        void SetProgress(int permille) override
+        {
+            RecordingSinks::SetProgress(permille);
+            *m_stop = 1;
+        }
+
+    private:
+        Md5StopFlag* m_stop;
+    };
+    const std::string path = m_folder.MakeFile("stopped midway", 10 * MiB, 12);
+    StoppingSinks sinks(&m_stop);
+    EXPECT_EQ(Md5File(&sinks, Utf16FromNative(path).c_str(), &sinks, &m_stop), 0);
+    // Slots parked before the stop are still replayed in the same pass (the flag is read
+    // at the top of the loop): at most the four pieces read, then no result.
+    ASSERT_GE(sinks.events.size(), 3u);
+    EXPECT_LE(sinks.events.size(), 6u);
+    EXPECT_EQ(sinks.events[1], "100");
+    EXPECT_EQ(sinks.events.back(), "Reset");
+    EXPECT_EQ(sinks.results, 0);
+
+    // Nothing of that file is left behind in the layer to disturb the next one.
+    m_stop = 0;
+    EXPECT_EQ(Digest(path), 1);
+    EXPECT_EQ(m_sinks.events, ExpectedEvents(10 * MiB, digest_test::OpenSslMd5OfFile(path)));
+}
+
 // The failures the loop itself does not provide for: each ends the call without a
 // result, with nothing left in flight and nothing leaked, and the next file is fine.
 TEST_P(Md5FileTest, FailuresEndTheCallWithoutAResult)
