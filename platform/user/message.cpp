@@ -10,6 +10,8 @@
 #include <QtCore/QThread>
 
 #include <atomic>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
@@ -28,6 +30,7 @@ struct Request {
     const std::function<LRESULT()>* fn = nullptr;  // instead of a message
     LRESULT result = 0;
     bool done = false;
+    std::atomic<bool> answered{false};  // `done`, readable without the lock
     std::mutex mutex;
     std::condition_variable cv;
 
@@ -38,9 +41,30 @@ struct Request {
             return;
         result = r;
         done = true;
+        answered.store(true, std::memory_order_release);
         cv.notify_all();
     }
 };
+
+// Most messages are answered within tens of microseconds. Waking a sleeping thread
+// costs about as much again on a virtual machine whose idle core has halted, and a
+// worker sends several messages per file, so the sender watches for the answer for a
+// short while before it goes to sleep on the condition variable.
+bool AnsweredSoon(const Request& req)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::microseconds(200);
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (req.answered.load(std::memory_order_acquire))
+                return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    } while (Clock::now() < until);
+    return false;
+}
 
 std::mutex g_pendingMutex;
 std::unordered_multimap<HWND, std::shared_ptr<Request>> g_pending;
@@ -124,6 +148,7 @@ LRESULT SendAcross(HWND hwnd, QObject* dispatcher, UINT msg, WPARAM wParam, LPAR
     auto* event = new SendEvent(req);
     g_handOver.fetch_add(1, std::memory_order_release);
     QCoreApplication::postEvent(dispatcher, event);
+    AnsweredSoon(*req);
     std::unique_lock lock(req->mutex);
     req->cv.wait(lock, [&] { return req->done; });
     return req->result;
