@@ -101,16 +101,21 @@ void Unpend(const std::shared_ptr<Request>& req)
 
 class Dispatcher : public QObject {
 public:
+    // Send requests posted to this dispatcher and not yet served.
+    std::atomic<int> postedSends{0};
+
     bool event(QEvent* e) override
     {
         g_handOver.load(std::memory_order_acquire);
         if (e->type() == kSendEvent) {
+            postedSends.fetch_sub(1, std::memory_order_relaxed);
             auto req = static_cast<SendEvent*>(e)->request;
             Unpend(req);
             LRESULT r = 0;
             if (Lookup(req->hwnd))
                 r = req->fn ? (*req->fn)() : CallWindowChain(req->hwnd, req->msg, req->wParam, req->lParam);
             req->Complete(r);
+            ServeFollowingSends();
             return true;
         }
         if (e->type() == kPostEvent) {
@@ -120,6 +125,34 @@ public:
             return true;
         }
         return QObject::event(e);
+    }
+
+private:
+    bool m_serving = false;
+
+    // A worker sends its messages in short bursts (several per file). Going back to
+    // sleep in the event loop between two of them costs a wake-up each time, so this
+    // thread watches briefly for the next request and serves it at once; after a few
+    // milliseconds it returns to the loop anyway, so painting and input keep their turn.
+    void ServeFollowingSends()
+    {
+        if (m_serving)
+            return;
+        m_serving = true;
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::milliseconds(4);
+        for (;;) {
+            const auto idleUntil = Clock::now() + std::chrono::microseconds(100);
+            while (postedSends.load(std::memory_order_relaxed) == 0 && Clock::now() < idleUntil) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
+            if (postedSends.load(std::memory_order_relaxed) == 0 || Clock::now() >= end)
+                break;
+            QCoreApplication::sendPostedEvents(this, kSendEvent);
+        }
+        m_serving = false;
     }
 };
 
@@ -147,6 +180,7 @@ LRESULT SendAcross(HWND hwnd, QObject* dispatcher, UINT msg, WPARAM wParam, LPAR
     }
     auto* event = new SendEvent(req);
     g_handOver.fetch_add(1, std::memory_order_release);
+    static_cast<Dispatcher*>(dispatcher)->postedSends.fetch_add(1, std::memory_order_relaxed);
     QCoreApplication::postEvent(dispatcher, event);
     AnsweredSoon(*req);
     std::unique_lock lock(req->mutex);
