@@ -84,14 +84,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     if (clipped.isEmpty())
         return TRUE;
 
-    if (dst->stretchMode == HALFTONE) {
-        QImage part = srcImage->copy(QRect(s0, QSize(wSrc, hSrc)))
-                          .scaled(wDest, hDest, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                          .convertToFormat(kSurfaceFormat);
-        CopyPixels(*dstImage, clipped, part, clipped.topLeft() - area.topLeft());
-        return TRUE;
-    }
-    // Nearest pixel: each destination pixel takes the source pixel under its centre.
+    // The platform's default stretch mode, the only one the program uses: nearest
+    // pixel, each destination pixel takes the source pixel under its centre.
     const QImage copy = srcImage == dstImage ? srcImage->copy() : QImage();
     const QImage& from = srcImage == dstImage ? copy : *srcImage;
     std::vector<int> columns(static_cast<size_t>(clipped.width()));

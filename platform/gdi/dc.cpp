@@ -153,16 +153,6 @@ int GetDeviceCaps(HDC hdc, int index)
     }
 }
 
-int SetStretchBltMode(HDC hdc, int mode)
-{
-    Dc* dc = LookupDc(hdc);
-    if (!dc || mode <= 0)
-        return 0;
-    int prev = dc->stretchMode;
-    dc->stretchMode = mode;
-    return prev;
-}
-
 int GetClipBox(HDC hdc, LPRECT lprect)
 {
     Dc* dc = LookupDc(hdc);
@@ -244,12 +234,6 @@ int SetBkMode(HDC hdc, int mode)
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
     return std::exchange(dc->bkMode, mode);
-}
-
-int GetBkMode(HDC hdc)
-{
-    Dc* dc = LookupDc(hdc);
-    return dc ? dc->bkMode : 0;
 }
 
 UINT SetTextAlign(HDC hdc, UINT align)

@@ -10,8 +10,6 @@
 constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
-constexpr int COLORONCOLOR = 3;
-constexpr int HALFTONE = 4;
 
 // DrawText flags.
 constexpr UINT DT_LEFT = 0x0000;
@@ -122,12 +120,11 @@ HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
 // Fonts.
 HFONT CreateFontIndirectW(const LOGFONTW* lplf);
 
-// Block copies. StretchBlt uses the destination's stretch mode (COLORONCOLOR by
-// default: nearest pixel, no blending; HALFTONE averages).
+// Block copies. StretchBlt works in the platform's default stretch mode: nearest
+// pixel, no blending.
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop);
-int SetStretchBltMode(HDC hdc, int mode);
 
 // Coordinates and clipping.
 int GetClipBox(HDC hdc, LPRECT lprect);
@@ -144,7 +141,6 @@ COLORREF GetTextColor(HDC hdc);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
 COLORREF GetBkColor(HDC hdc);
 int SetBkMode(HDC hdc, int mode);
-int GetBkMode(HDC hdc);
 UINT SetTextAlign(HDC hdc, UINT align);
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);

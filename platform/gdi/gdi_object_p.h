@@ -73,7 +73,6 @@ struct Dc : Object {
     COLORREF bkColor = RGB(255, 255, 255);
     int bkMode = OPAQUE;
     UINT textAlign = TA_LEFT | TA_TOP;
-    int stretchMode = COLORONCOLOR;
     QPoint windowOrg;
     QPoint viewportOrg;
 

@@ -44,4 +44,3 @@ public:
 
 // The one application object (nullptr before it is constructed).
 CWinApp* AfxGetApp();
-CWnd* AfxGetMainWnd();

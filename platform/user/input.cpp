@@ -265,15 +265,6 @@ HCURSOR SetCursor(HCURSOR hCursor)
 
 HCURSOR GetCursor() { return g_currentCursor; }
 
-BOOL GetCursorPos(LPPOINT lpPoint)
-{
-    if (!lpPoint)
-        return FALSE;
-    QPoint p = QCursor::pos();
-    *lpPoint = POINT{p.x(), p.y()};
-    return TRUE;
-}
-
 BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack)
 {
     // The design's callers pass the platform's 32-bit size (16); this layout's own

@@ -349,7 +349,6 @@ HWND GetParent(HWND hWnd);
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 int GetDlgCtrlID(HWND hWnd);
 BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
-UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 int GetWindowTextLengthW(HWND hWnd);
@@ -389,7 +388,6 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable);  // returns whether it was disabled 
 
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
-HWND GetActiveWindow();
 
 // Styles: GetWindowLongW / SetWindowLongW with GWL_STYLE, GWL_EXSTYLE, GWL_ID.
 constexpr int GWL_STYLE = -16;
@@ -445,7 +443,6 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 // Shows hCursor over the window under the mouse; returns the cursor shown before.
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR GetCursor();
-BOOL GetCursorPos(LPPOINT lpPoint);
 
 // Mouse tracking: WM_MOUSEHOVER once the pointer has rested dwHoverTime ms inside the
 // window, WM_MOUSELEAVE when it leaves; each ends the tracking that asked for it.

@@ -56,17 +56,6 @@ BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString)
     return item ? SetWindowTextW(item, lpString) : FALSE;
 }
 
-UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax)
-{
-    HWND item = GetDlgItem(hDlg, nIDDlgItem);
-    if (!item) {
-        if (lpString && cchMax > 0)
-            lpString[0] = 0;
-        return 0;
-    }
-    return static_cast<UINT>(GetWindowTextW(item, lpString, cchMax));
-}
-
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
 {
     if (!lpRect)
@@ -238,12 +227,6 @@ HWND GetFocus()
         WindowRecord* modal = Lookup(ActiveModalDialog());
         w = modal ? modal->widget->focusWidget() : nullptr;
     }
-    return w ? WindowFromWidget(w) : nullptr;
-}
-
-HWND GetActiveWindow()
-{
-    QWidget* w = QApplication::activeWindow();
     return w ? WindowFromWidget(w) : nullptr;
 }
 
