@@ -32,8 +32,9 @@ int main(int argc, char** argv)
                      argc > 0 ? argv[0] : "quillet", argc > 0 ? argv[0] : "quillet");
         return 1;
     }
-    // Before any widget or font exists: substitutions are read when a font first resolves.
-    quillet::user::InstallFontSubstitutions();
+    // Before any widget or font exists: substitutions are read when a font first resolves,
+    // and the desktop entry's name when the first window is created.
+    quillet::user::PrepareApplication();
     QApplication qtApp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

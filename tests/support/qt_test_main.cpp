@@ -1,5 +1,5 @@
 // Runs the tests inside a QApplication, as the program's own entry point would: the
-// platform's font substitutions first, then the application object.
+// platform's start-up steps first, then the application object.
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
 
     testing::InitGoogleTest(&argc, argv);
-    quillet::user::InstallFontSubstitutions();
+    quillet::user::PrepareApplication();
     int result;
     {
         QApplication app(argc, argv);
