@@ -168,6 +168,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;  // as Qt's labels say: text to read, not to edit
         if (role() == QAccessible::Link)
             s.linked = true;
         return s;
