@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi.h"
+#include "platform/user/oleacc.h"
 #include "platform/user/shell.h"
 #include "platform/user/window.h"
 
@@ -256,6 +257,8 @@ CLabel& CLabel::SetLink(BOOL bLink, BOOL bNotifyParent)
         ModifyStyle(0, SS_NOTIFY);
     else
         ModifyStyle(SS_NOTIFY, 0);
+    // A screen reader calls it a link, not a text.
+    ::SetWindowAccessibleRole(m_hWnd, m_nLinkKind != LinkNone ? ROLE_SYSTEM_LINK : 0);
     return *this;
 }
 
@@ -305,6 +308,7 @@ CLabel& CLabel::SetMailLink(BOOL bMail, BOOL bNotifyParent)
         ModifyStyle(0, SS_NOTIFY);
     else
         ModifyStyle(SS_NOTIFY, 0);
+    ::SetWindowAccessibleRole(m_hWnd, m_nLinkKind != LinkNone ? ROLE_SYSTEM_LINK : 0);
     return *this;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/accessibility_p.h"
 #include "platform/user/host_p.h"
 #include "platform/user/window_p.h"
 
@@ -78,6 +79,7 @@ public:
         case WM_SETTEXT: {
             LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
             update();
+            WindowTextChanged(h);
             return r;
         }
         case WM_LBUTTONDOWN:
@@ -174,6 +176,8 @@ public:
         case WM_ENABLE: {
             LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
             update();
+            if (msg == WM_SETTEXT)
+                WindowTextChanged(h);
             return r;
         }
         default:
@@ -335,6 +339,7 @@ private:
         if (pos != m_pos) {
             m_pos = pos;
             PacedUpdate(this);
+            ProgressValueChanged(this);
         }
     }
 

@@ -12,6 +12,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/accessibility_p.h"
 #include "platform/user/host_p.h"
 #include "platform/user/window_p.h"
 
@@ -42,9 +43,16 @@ public:
             SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
             return 0;
-        case WM_CONTEXTMENU:
-            ShowSystemMenu(h, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        case WM_CONTEXTMENU: {
+            // The system menu: from the keyboard anywhere in the window (at the window,
+            // as Alt+Space), with the mouse only on the background, not on a control.
+            QPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            if (at == QPoint(-1, -1))
+                ShowSystemMenu(h, mapToGlobal(QPoint(0, 0)));
+            else if (reinterpret_cast<HWND>(wParam) == h)
+                ShowSystemMenu(h, at);
             return 0;
+        }
         case WM_INITDIALOG:
             return TRUE;
         case WM_GETDLGCODE:
@@ -173,6 +181,8 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND owner, const std::fu
     rec->text = t.caption;
     HWND h = RegisterWindow(std::move(rec));
     host->Bind(h);
+    StartDesktopServices();
+    MakeAccessible(h);
     w->setWindowTitle(QString::fromUtf16(t.caption.data(), static_cast<qsizetype>(t.caption.size())));
     if (onCreated)
         onCreated(h);
@@ -211,6 +221,7 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND owner, const std::fu
     }
     if (!Lookup(h))
         return nullptr;
+    NameFieldsByLabels(h);
 
     Lookup(h)->initialising = true;
     HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
@@ -314,6 +325,7 @@ HWND CreateControl(const std::u16string& className, const std::u16string& text, 
         rec->text = text;
     HWND h = RegisterWindow(std::move(rec));
     host->Bind(h);
+    MakeAccessible(h);
     if (kind == WindowKind::Edit)
         SendMessageW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     WindowRecord* r = Lookup(h);

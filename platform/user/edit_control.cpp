@@ -36,6 +36,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/accessibility_p.h"
 #include "platform/user/host_p.h"
 #include "platform/user/window_p.h"
 
@@ -196,9 +197,13 @@ public:
                 return 1;
         case WM_GETDLGCODE:
             return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (kMulti ? DLGC_WANTALLKEYS : 0);
-        case WM_CONTEXTMENU:
-            ShowContextMenu(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        case WM_CONTEXTMENU: {
+            QPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            if (at == QPoint(-1, -1))  // from the keyboard
+                at = this->mapToGlobal(this->rect().center());
+            ShowContextMenu(at);
             return 0;
+        }
         case WM_KEYDOWN:
             if (QKeyEvent* ke = dynamic_cast<QKeyEvent*>(this->CurrentEvent()); ke && ke->matches(QKeySequence::Copy)) {
                 Copy();
@@ -206,7 +211,7 @@ public:
             }
             return this->RunBaseDefault();
         case WM_SYSKEYDOWN:
-            if (wParam == VK_F4 || wParam == VK_SPACE)
+            if (wParam == VK_F4 || wParam == VK_SPACE || wParam == VK_F10)
                 return DefWindowProcW(h, msg, wParam, lParam);
             return this->RunBaseDefault();
         case WM_LBUTTONDOWN:
@@ -391,11 +396,15 @@ private:
         // The platform edit's menu, as far as a read-only box needs it.
         QMenu menu(this);
         auto [start, end] = SelectionMirror();
-        QAction* copy = menu.addAction(QStringLiteral("&Copy"));
+        // In the user's language, as Qt words the same entries of its own edits' menus;
+        // Qt's "Select All" has no mnemonic, the platform's English one has.
+        const char* context = kMulti ? "QWidgetTextControl" : "QLineEdit";
+        QAction* copy = menu.addAction(LayerText(context, "&Copy"));
         copy->setShortcut(QKeySequence::Copy);
         copy->setEnabled(end > start);
         menu.addSeparator();
-        QAction* all = menu.addAction(QStringLiteral("Select &All"));
+        QString selectAll = LayerText(context, "Select All");
+        QAction* all = menu.addAction(selectAll == QLatin1String("Select All") ? QStringLiteral("Select &All") : selectAll);
         all->setShortcut(QKeySequence::SelectAll);
         all->setEnabled(!m_text.empty());
         QObject::connect(copy, &QAction::triggered, &menu, [this] { Copy(); });

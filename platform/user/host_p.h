@@ -95,8 +95,11 @@ protected:
             return TranslateKey(h, static_cast<QKeyEvent*>(e), base);
         case QEvent::ContextMenu: {
             auto* ce = static_cast<QContextMenuEvent*>(e);
-            Dispatch({h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), PackPoint(ce->globalPos()), 0, {0, 0}}, e,
-                     base);
+            // From the keyboard (the Menu key) the position is (-1, -1): the menu opens
+            // at the window, not wherever the mouse happens to be.
+            LPARAM at = ce->reason() == QContextMenuEvent::Keyboard ? MAKELPARAM(0xFFFF, 0xFFFF)
+                                                                     : PackPoint(ce->globalPos());
+            Dispatch({h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), at, 0, {0, 0}}, e, base);
             e->accept();
             return true;
         }
@@ -192,7 +195,9 @@ protected:
     {
         bool alt = ke->modifiers() & Qt::AltModifier;
         bool press = ke->type() == QEvent::KeyPress;
-        UINT msg = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+        // F10 is a system key, as on the platform (Shift+F10 asks for a context menu).
+        bool sys = alt || ke->key() == Qt::Key_F10;
+        UINT msg = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
         UINT vk = VirtualKeyFromQt(ke->key());
         NoteKeyModifiers((ke->modifiers() & Qt::ShiftModifier) || ke->key() == Qt::Key_Backtab,
                          ke->modifiers() & Qt::ControlModifier, alt);

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/user/accessibility_p.h"
 #include "platform/user/window_p.h"
 
 namespace {
@@ -122,12 +123,18 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert)
         return nullptr;
     }
     if (!rec->systemMenu) {
+        // In the user's language, as Qt words the same entries of its sub-window menu.
+        auto entry = [](const char* source, const char16_t* shortcut = u"") {
+            QString text = LayerText("QMdiSubWindow", source);
+            return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())) +
+                   shortcut;
+        };
         HMENU m = CreatePopupMenu();
-        AppendMenuW(m, MF_STRING, SC_RESTORE, u"&Restore");
-        AppendMenuW(m, MF_STRING, SC_MOVE, u"&Move");
-        AppendMenuW(m, MF_STRING, SC_MINIMIZE, u"Mi&nimize");
+        AppendMenuW(m, MF_STRING, SC_RESTORE, entry("&Restore").c_str());
+        AppendMenuW(m, MF_STRING, SC_MOVE, entry("&Move").c_str());
+        AppendMenuW(m, MF_STRING, SC_MINIMIZE, entry("Mi&nimize").c_str());
         AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(m, MF_STRING, SC_CLOSE, u"&Close\tAlt+F4");
+        AppendMenuW(m, MF_STRING, SC_CLOSE, entry("&Close", u"\tAlt+F4").c_str());
         rec->systemMenu = m;
     }
     return rec->systemMenu;
@@ -154,7 +161,20 @@ void ShowSystemMenu(HWND hwnd, const QPoint& global)
             menu.addSeparator();
             continue;
         }
-        QAction* a = menu.addAction(QString::fromUtf16(item.text.data(), static_cast<qsizetype>(item.text.size())));
+        // What follows a TAB is the entry's shortcut: drawn on the right as before, and
+        // told to a screen reader as the key binding, not as part of the name.
+        QString text = QString::fromUtf16(item.text.data(), static_cast<qsizetype>(item.text.size()));
+        qsizetype tab = text.indexOf(u'\t');
+        QKeySequence shortcut;
+        if (tab >= 0) {
+            shortcut = QKeySequence::fromString(text.mid(tab + 1), QKeySequence::PortableText);
+            text.truncate(tab);
+        }
+        QAction* a = menu.addAction(text);
+        if (!shortcut.isEmpty()) {
+            a->setShortcut(shortcut);
+            a->setShortcutContext(Qt::WidgetShortcut);
+        }
         a->setData(QVariant::fromValue<qulonglong>(item.id));
         bool enabled = !(item.flags & (MF_GRAYED | MF_DISABLED));
         // As on the platform: Restore only for a minimised window, Minimize and Move

@@ -145,6 +145,11 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             SendMessageW(TopLevelOf(hWnd), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
             return 0;
         }
+        // Shift+F10 asks for the context menu of the focused window, from the keyboard.
+        if (wParam == VK_F10 && KeyShift()) {
+            SendMessageW(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(0xFFFF, 0xFFFF));
+            return 0;
+        }
         return 0;
     case WM_SYSCOMMAND:
         if (rec->parent)
@@ -166,6 +171,10 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_CONTEXTMENU:
+        // A child without a menu of its own passes the request up, so the Menu key on
+        // any control reaches the window's system menu.
+        if (rec->parent)
+            return SendMessageW(rec->parent, WM_CONTEXTMENU, wParam, lParam);
         return 0;
     default:
         return 0;

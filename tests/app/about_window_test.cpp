@@ -3,6 +3,7 @@
 // records what it was asked to open.
 #include <sys/stat.h>
 
+#include <QtGui/QAccessible>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,31 @@ struct ClickCase {
 };
 void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
+
+// A screen reader's Press on a link opens it as a click does, and the window stays.
+TEST_F(AboutWindow, PressingALinkOpensItAsAClickDoes)
+{
+    CAboutDlg dlg;
+    auto press = [&](int id) {
+        return [&dlg, id] {
+            QWidget* w = WidgetOf(::GetDlgItem(dlg.m_hWnd, id));
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            EXPECT_EQ(a->role(), QAccessible::Link);
+            a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            return true;
+        };
+    };
+    INT_PTR result = RunScript(dlg,
+                               {press(IDC_ABOUT_WEBLINK), [&] { return Opened() == "https://quillet.test\n"; },
+                                press(IDC_ABOUT_EMAIL),
+                                [&] { return Opened() == "https://quillet.test\nmailto:hi@quillet.test\n"; },
+                                [&] {
+                                    dlg.EndDialog(IDCANCEL);
+                                    return true;
+                                }},
+                               5000);
+    EXPECT_EQ(result, IDCANCEL) << "the window stayed open until the script ended it";
+}
 
 class AboutWindowClick : public AboutWindow, public ::testing::WithParamInterface<ClickCase> {};
 

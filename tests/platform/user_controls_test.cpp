@@ -2,6 +2,7 @@
 // disabled control.
 #include <gtest/gtest.h>
 
+#include <QtGui/QAccessible>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 
@@ -136,6 +137,49 @@ TEST(Clicks, StaticTakesClicksOnlyWithSsNotifyAndDisabledControlsPassThem)
         EXPECT_EQ(dlg.backgroundPresses, c.background) << c.name;
         EXPECT_EQ(dlg.staticClicks, c.statics) << c.name;
     }
+}
+
+// ---------------------------------------------------------------------------------
+// What a screen reader reads of the controls.
+
+class AccessibleNames : public ProgressTest {
+protected:
+    static QString NameOf(HWND h) { return QAccessible::queryAccessibleInterface(WidgetOf(h))->text(QAccessible::Name); }
+};
+
+TEST_F(AccessibleNames, AreTheTextWithoutItsMnemonicMarker)
+{
+    struct Case {
+        const char16_t* className;
+        const char16_t* text;
+        DWORD style;
+        const char* name;
+    } cases[] = {
+        {u"Static", u"&Name:", SS_LEFT, "Name:"},
+        {u"Static", u"Salt && pepper", SS_LEFT, "Salt & pepper"},
+        {u"Static", u"&Name:", SS_NOPREFIX, "&Name:"},
+        {u"Static", u"end&", SS_LEFT, "end"},
+        {u"Button", u"&OK", BS_PUSHBUTTON, "OK"},
+        {u"Button", u"Save &as", BS_OWNERDRAW, "Save as"},
+    };
+    int id = 5000;
+    for (const Case& c : cases) {
+        HWND h = quillet::user::CreateControl(c.className, c.text, WS_CHILD | WS_VISIBLE | c.style, 0,
+                                              QRect(0, 60, 30, 10), dlg, ++id);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(NameOf(h), QString::fromUtf8(c.name)) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+// An edit takes its name from the static before it on its line, and follows it when
+// that text changes; an edit with no static beside it stays unnamed.
+TEST_F(AccessibleNames, AnEditIsNamedByTheStaticBeforeItOnItsLine)
+{
+    HWND line = ::GetDlgItem(dlg, 1004), box = ::GetDlgItem(dlg, 1007);
+    EXPECT_EQ(NameOf(line), "Label");
+    EXPECT_EQ(NameOf(box), "");
+    SetWindowTextW(::GetDlgItem(dlg, 1012), u"&Path:");
+    EXPECT_EQ(NameOf(line), "Path:");
 }
 
 }  // namespace

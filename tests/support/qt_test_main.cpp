@@ -37,6 +37,16 @@ int main(int argc, char** argv)
     if (madeRuntimeDir)
         setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
 
+    // Qt's texts and the layer's own follow the user's language; the tests read the
+    // English ones, whatever the machine's language, unless a test is about the
+    // language itself (ctest then sets it).
+    if (!std::getenv("QUILLET_TEST_KEEP_LOCALE")) {
+        setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        unsetenv("LANGUAGE");
+    }
+
     testing::InitGoogleTest(&argc, argv);
     quillet::user::PrepareApplication();
     int result;
