@@ -160,7 +160,8 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
 
             if (key == KEY_BUFFER_FREE) {
                 --freeSlots;
-                const bool more = sizeUnknown ? !endSeen && readsInFlight == 0 : static_cast<LONGLONG>(nextRead) < fileSize;
+                const bool more =
+                    sizeUnknown ? !endSeen && readsInFlight == 0 : static_cast<LONGLONG>(nextRead) < fileSize;
                 if (more) {
                     if (sizeUnknown)
                         nextRead = hashed;

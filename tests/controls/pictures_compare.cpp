@@ -108,10 +108,13 @@ QStringList CompareFiles(const QString& made, const QString& committed, int tole
         if (a.format.isEmpty() != b.format.isEmpty())
             return {a.format.isEmpty() ? QStringLiteral("the drawn file is no picture, the committed one is")
                                        : QStringLiteral("the committed file is no picture, the drawn one is")};
-        return fa.readAll() == fb.readAll() ? QStringList() : QStringList{QStringLiteral("no picture, and the bytes differ")};
+        if (fa.readAll() == fb.readAll())
+            return {};
+        return {QStringLiteral("no picture, and the bytes differ")};
     }
     if (a.format != b.format)
-        return {QStringLiteral("file format %1, committed %2").arg(QString::fromLatin1(a.format), QString::fromLatin1(b.format))};
+        return {QStringLiteral("file format %1, committed %2")
+                    .arg(QString::fromLatin1(a.format), QString::fromLatin1(b.format))};
     if (a.frames.size() != b.frames.size())
         return {QStringLiteral("%1 images, committed %2").arg(a.frames.size()).arg(b.frames.size())};
     QStringList problems;
@@ -126,7 +129,8 @@ QStringList CompareFiles(const QString& made, const QString& committed, int tole
                                     .arg(fb.width())
                                     .arg(fb.height());
         } else if (fa.format() != fb.format()) {
-            problems << frame + QStringLiteral("pixel format %1, committed %2").arg(FormatName(fa.format()), FormatName(fb.format()));
+            problems << frame + QStringLiteral("pixel format %1, committed %2")
+                                    .arg(FormatName(fa.format()), FormatName(fb.format()));
         } else if (const QString pixels = ComparePixels(fa, fb, tolerance); !pixels.isEmpty()) {
             problems << frame + pixels;
         }

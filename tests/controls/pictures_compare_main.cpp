@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     for (const QString& problem : problems)
         std::fprintf(stderr, "%s\n", qPrintable(problem));
     if (!problems.isEmpty()) {
-        std::fprintf(stderr, "The committed pictures are not what make-pictures draws: rerun it and commit the result.\n");
+        std::fprintf(stderr, "The committed pictures are not what make-pictures draws: "
+                             "rerun it and commit the result.\n");
         return 1;
     }
     int count = 0;

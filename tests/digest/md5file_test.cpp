@@ -253,10 +253,6 @@ INSTANTIATE_TEST_SUITE_P(EnginesAndModes, Md5FileTest,
                                            Setup{"threads", "buffered", ReadMode::Buffered}),
                          SetupName);
 
-// The kernel's /proc files say their length is 0 and hold data, handed out a page or
-// so per read: they are hashed to their real end, as md5sum does, with no progress to
-// show. A /sys file says 4096 and holds less: that looks like a file that changed
-// while it was read, and gets no result rather than a digest of part of it.
 // How many plain reads of 1 MiB, each where the last ended, find data in the file.
 long ReadsWithData(const char* path)
 {
@@ -273,6 +269,10 @@ long ReadsWithData(const char* path)
     return reads;
 }
 
+// The kernel's /proc files say their length is 0 and hold data, handed out a page or
+// so per read: they are hashed to their real end, as md5sum does, with no progress to
+// show. A /sys file says 4096 and holds less: that looks like a file that changed
+// while it was read, and gets no result rather than a digest of part of it.
 class Md5FileSizeUnknownTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
@@ -296,7 +296,7 @@ TEST_P(Md5FileSizeUnknownTest, ProcFilesAreHashedToTheirEnd)
     } cases[] = {
         {"/proc/version", true, "one short read"},
         {"/proc/self/cmdline", true, "one short read"},
-        {"/proc/crypto", true, "a page or so per read, many reads"},
+        {"/proc/crypto", true, "a page or so per plain read"},
         {"/sys/devices/system/cpu/online", false, "says 4096, holds a few bytes"},
     };
     std::string absent;
