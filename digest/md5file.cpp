@@ -98,6 +98,12 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
     int readsInFlight = 0;
     int freeSlots = 0;
     int delivered = 0;
+    // Files of the kernel's pseudo file systems (/proc) and of some FUSE ones say their
+    // length is 0 and still hold data, handed out a page or so per read. For them, as
+    // for md5sum, the end is where a read finds nothing more: one read at a time, each
+    // where the bytes hashed so far end.
+    bool sizeUnknown = false;
+    bool endSeen = false;
     PortHandleOwner port;
     ReadSlot slots[MD5_BUFFER_COUNT];
     std::vector<ReadSlot*> parked;
@@ -109,7 +115,8 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
         const DWORD got = static_cast<DWORD>(slot->overlapped.InternalHigh);
         Md5Update(context, slot->buffer, got);
         hashed += got;
-        progress->SetProgress(static_cast<int>(static_cast<LONGLONG>(hashed) * 1000 / fileSize));
+        if (!sizeUnknown)
+            progress->SetProgress(static_cast<int>(static_cast<LONGLONG>(hashed) * 1000 / fileSize));
         if (!PostQueuedCompletionStatus(port.Get(), 0, KEY_BUFFER_FREE, &slot->overlapped))
             return FALSE;
         ++freeSlots;
@@ -121,6 +128,7 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
         if (!GetFileSizeEx(file, &size))
             return 0;  // a length of 0 would give the digest of nothing
         fileSize = size.QuadPart;
+        sizeUnknown = fileSize == 0;
 
         port.Set(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0));
         if (port.Get() == nullptr || CreateIoCompletionPort(file, port.Get(), KEY_READ_DONE, 0) == nullptr)
@@ -152,7 +160,11 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
 
             if (key == KEY_BUFFER_FREE) {
                 --freeSlots;
-                if (static_cast<LONGLONG>(nextRead) < fileSize) {
+                const bool more =
+                    sizeUnknown ? !endSeen && readsInFlight == 0 : static_cast<LONGLONG>(nextRead) < fileSize;
+                if (more) {
+                    if (sizeUnknown)
+                        nextRead = hashed;
                     slot->overlapped.Offset = static_cast<DWORD>(nextRead);
                     slot->overlapped.OffsetHigh = static_cast<DWORD>(nextRead >> 32);
                     if (!ReadFile(file, slot->buffer, MD5_BUFFER_SIZE, nullptr, &slot->overlapped) &&
@@ -170,6 +182,8 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
                 const LONGLONG got = static_cast<LONGLONG>(slot->overlapped.InternalHigh);
                 if (got < slot->capacity && SlotOffset(slot) + got < fileSize)
                     return 0;
+                if (got == 0)
+                    endSeen = true;
                 if (SlotOffset(slot) == static_cast<LONGLONG>(hashed)) {
                     if (!hashSlot(slot))
                         return 0;
@@ -197,7 +211,7 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
             return 0;
         // Every byte of the length measured at the start, and no more, went through
         // Md5Update in order; a file that grew while it was read gets no digest.
-        if (static_cast<LONGLONG>(hashed) != fileSize)
+        if (!sizeUnknown && static_cast<LONGLONG>(hashed) != fileSize)
             return 0;
         delivered = 1;
         Md5Final(context, digest);

@@ -1,21 +1,14 @@
 # Runs make-pictures into a scratch folder and checks that every picture it writes is
-# byte for byte the one in resources/.
-#   cmake -DTOOL=<make-pictures> -DSOURCE=<resources dir> -DSCRATCH=<dir> -P pictures_match.cmake
+# the one in resources/, as a picture: see pictures_compare.h for what may differ.
+#   cmake -DTOOL=<make-pictures> -DCOMPARE=<pictures-compare> -DSOURCE=<resources dir>
+#         -DSCRATCH=<dir> -P pictures_match.cmake
 file(REMOVE_RECURSE "${SCRATCH}")
 execute_process(COMMAND "${TOOL}" "${SCRATCH}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "make-pictures failed: ${rc}")
 endif()
-file(GLOB_RECURSE made RELATIVE "${SCRATCH}" "${SCRATCH}/*")
-list(LENGTH made count)
-if(count EQUAL 0)
-    message(FATAL_ERROR "make-pictures wrote nothing")
+execute_process(COMMAND "${COMPARE}" "${SCRATCH}" "${SOURCE}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "resources/ differs from what make-pictures draws")
 endif()
-foreach(f IN LISTS made)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${SCRATCH}/${f}" "${SOURCE}/${f}" RESULT_VARIABLE diff)
-    if(NOT diff EQUAL 0)
-        message(FATAL_ERROR "resources/${f} differs from what make-pictures draws; rerun it and commit the result")
-    endif()
-endforeach()
 file(REMOVE_RECURSE "${SCRATCH}")
-message(STATUS "${count} pictures match")

@@ -108,7 +108,8 @@ TEST_P(Md5FileTest, DigestsProgressAndReadsForEachLength)
         long reads = 0;
         EXPECT_EQ(Digest(path, &reads), 1);
         EXPECT_EQ(m_sinks.events, ExpectedEvents(length, digest_test::OpenSslMd5OfFile(path)));
-        EXPECT_EQ(reads, (length + MiB - 1) / MiB);
+        // An empty file takes one read, which finds the end: its length may be wrong.
+        EXPECT_EQ(reads, length == 0 ? 1 : (length + MiB - 1) / MiB);
         EXPECT_EQ(m_sinks.resultPath, Utf16FromNative(path));
     }
     // The case the interfaces spell out.
@@ -251,6 +252,88 @@ INSTANTIATE_TEST_SUITE_P(EnginesAndModes, Md5FileTest,
                                            Setup{"threads", "direct", ReadMode::Direct},
                                            Setup{"threads", "buffered", ReadMode::Buffered}),
                          SetupName);
+
+// How many plain reads of 1 MiB, each where the last ended, find data in the file.
+long ReadsWithData(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    std::vector<char> block(MiB);
+    long reads = 0;
+    for (off_t at = 0;; ++reads) {
+        const ssize_t n = pread(fd, block.data(), block.size(), at);
+        if (n <= 0)
+            break;
+        at += n;
+    }
+    close(fd);
+    return reads;
+}
+
+// The kernel's /proc files say their length is 0 and hold data, handed out a page or
+// so per read: they are hashed to their real end, as md5sum does, with no progress to
+// show. A /sys file says 4096 and holds less: that looks like a file that changed
+// while it was read, and gets no result rather than a digest of part of it.
+class Md5FileSizeUnknownTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        setenv("QUILLET_IO_ENGINE", GetParam(), 1);
+        HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+        if (port == nullptr)
+            GTEST_SKIP() << "io_uring refused here";
+        ASSERT_EQ(testing_hooks::PortUsesUring(port), std::string(GetParam()) == "uring");
+        CloseHandle(port);
+    }
+    void TearDown() override { unsetenv("QUILLET_IO_ENGINE"); }
+};
+
+TEST_P(Md5FileSizeUnknownTest, ProcFilesAreHashedToTheirEnd)
+{
+    const struct {
+        const char* path;
+        bool digested;
+        const char* what;
+    } cases[] = {
+        {"/proc/version", true, "one short read"},
+        {"/proc/self/cmdline", true, "one short read"},
+        {"/proc/crypto", true, "a page or so per plain read"},
+        {"/sys/devices/system/cpu/online", false, "says 4096, holds a few bytes"},
+    };
+    std::string absent;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + ": " + c.what);
+        struct stat st;
+        if (stat(c.path, &st) != 0) {
+            absent += std::string(" ") + c.path;
+            continue;
+        }
+        // The content must stay the same across reads for the comparison to mean anything.
+        const std::string before = digest_test::OpenSslMd5OfFile(c.path);
+        RecordingSinks sinks;
+        Md5StopFlag stop{0};
+        const long readsBefore = testing_hooks::ReadsIssued();
+        const int delivered = Md5File(&sinks, Utf16FromNative(c.path).c_str(), &sinks, &stop);
+        const long reads = testing_hooks::ReadsIssued() - readsBefore;
+        ASSERT_EQ(digest_test::OpenSslMd5OfFile(c.path), before) << "the file changed between reads";
+        ASSERT_NE(before, "D41D8CD98F00B204E9800998ECF8427E") << "the file holds data";
+        if (c.digested) {
+            EXPECT_EQ(st.st_size, 0);
+            EXPECT_EQ(delivered, 1);
+            EXPECT_EQ(sinks.events, (std::vector<std::string>{"Reset", "Result " + before, "Reset"}));
+            // Reads that found data, and one that found the end; io_uring may finish a
+            // short read itself, so there may be fewer than a plain reader's.
+            EXPECT_GE(reads, 2);
+            EXPECT_LE(reads, ReadsWithData(c.path) + 1);
+        } else {
+            EXPECT_EQ(delivered, 0);
+            EXPECT_EQ(sinks.events, (std::vector<std::string>{"Reset", "Reset"}));
+        }
+    }
+    if (!absent.empty())
+        GTEST_SKIP() << "absent here:" << absent;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Md5FileSizeUnknownTest, ::testing::Values("uring", "threads"));
 
 // What is not a regular file gets no result and never hangs.
 TEST(Md5FileNotARegularFile, GivesNothingButTwoResets)

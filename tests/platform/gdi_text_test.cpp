@@ -4,7 +4,9 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/gdi_objects.h"
@@ -20,9 +22,14 @@ protected:
         surface = QImage(200, 100, kSurfaceFormat);
         surface.fill(Qt::white);
         dc.Attach(quillet::gdi::CreateSurfaceDC(&surface, surface.rect()));
+        // A face the program's dependencies install: without one, the font is whatever
+        // the machine's fontconfig prefers for sans-serif, which differs from one
+        // machine to another.
         LOGFONT lf{};
         lf.lfHeight = -16;
         lf.lfWeight = FW_BOLD;
+        const std::u16string face = u"MS Shell Dlg";
+        std::copy(face.begin(), face.end(), lf.lfFaceName);
         font.CreateFontIndirect(&lf);
         dc.SelectObject(&font);
         dc.SetTextColor(RGB(0, 0, 0));
@@ -122,7 +129,10 @@ TEST_F(TextTest, TextOutHonoursBaselineAlignmentAndEscapement)
     ink = Ink();
     EXPECT_GT(ink.height(), ink.width());
     EXPECT_LE(ink.bottom(), 80);
-    EXPECT_LT(ink.right(), 100);  // the ascent lies to the left of the baseline
+    // The ascent lies to the left of the baseline; rotated glyphs are not hinted, so
+    // the anti-aliased edge of a stem may just touch the baseline's own column.
+    EXPECT_LE(ink.right(), 100);
+    EXPECT_LT(ink.left(), 100 - 8);
     dc.SelectObject(&font);
 }
 

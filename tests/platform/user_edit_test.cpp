@@ -217,13 +217,18 @@ TEST_F(EditTest, ColoursComeFromTheParentsColourRequest)
     SetWindowTextW(box, u"text");
     InvalidateRect(box, nullptr, TRUE);
     InvalidateRect(line, nullptr, TRUE);
-    Pump(20);
+    // Repaints after a change of text are paced by a timer, which a busy machine runs
+    // late: wait for the painting (3 s at most) rather than for a fixed time.
+    auto bottom = [](HWND h) {
+        const QImage shot = WidgetOf(h)->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() - 3);
+    };
+    WaitUntil([&] { return bottom(box) == QColor(248, 251, 254) && bottom(line) == QColor(248, 251, 254); });
     for (HWND h : {box, line}) {
         QWidget* w = WidgetOf(h);
         EXPECT_EQ(w->palette().color(QPalette::Base), QColor(248, 251, 254));
         EXPECT_EQ(w->palette().color(QPalette::Text), QColor(200, 0, 0));
-        QImage shot = w->grab().toImage();
-        EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 3), QColor(248, 251, 254));
+        EXPECT_EQ(bottom(h), QColor(248, 251, 254));
     }
     ASSERT_FALSE(parent.asked.empty());
     EXPECT_EQ(std::count(parent.asked.begin(), parent.asked.end(), CTLCOLOR_EDIT), 0);
