@@ -18,7 +18,10 @@ constexpr int kUncachedReadFlag = 0x00000080;
 // The descriptor outlives the handle while reads still use it, so its number cannot
 // be reused by another open before the last read on it has finished.
 struct FileDescriptor {
-    FileDescriptor(int fd, bool nonBlocking) : fd(fd), nonBlocking(nonBlocking) {}
+    FileDescriptor(int fd, bool nonBlocking, bool mayWait = true)
+        : fd(fd), nonBlocking(nonBlocking), mayWait(mayWait)
+    {
+    }
     ~FileDescriptor();
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -30,6 +33,11 @@ struct FileDescriptor {
 
     int fd;
     std::atomic<bool> nonBlocking;
+    // False for a file that said its length was 0: empty, or made up by the kernel on
+    // each read (/proc), where a read may wait for ever for data that never comes
+    // (/proc/kmsg waits for the next kernel message). Its reads never wait: "would
+    // block" is an error, and the file gets no digest.
+    const bool mayWait;
 };
 
 class File : public KernelObject {

@@ -23,7 +23,7 @@ FileDescriptor::~FileDescriptor() { close(fd); }
 
 bool FileDescriptor::MakeBlocking()
 {
-    if (!nonBlocking.exchange(false))
+    if (!mayWait || !nonBlocking.exchange(false))
         return false;
     const int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
@@ -187,7 +187,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
         return INVALID_HANDLE_VALUE;
     }
     try {
-        file->descriptor = std::make_shared<quillet::kernel::FileDescriptor>(fd, mode != quillet::kernel::ReadMode::Direct);
+        file->descriptor = std::make_shared<quillet::kernel::FileDescriptor>(
+            fd, mode != quillet::kernel::ReadMode::Direct, st.st_size != 0);
     } catch (...) {
         close(fd);
         delete file;

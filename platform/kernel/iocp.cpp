@@ -244,7 +244,11 @@ int Port::Read(File& file, void* buffer, DWORD length, OVERLAPPED* overlapped)
     request.injectShort = hooks::TakeFault(testing::Fault::ShortRead);
     m_inFlight.push_back(std::move(request));
     ReadRequest* queued = &m_inFlight.back();
-    if (m_ring) {
+    if (!queued->descriptor->mayWait) {
+        // Read at once and never wait: io_uring would park a read of a pollable file
+        // until data comes, and a reader thread would block in it.
+        CompleteLocked(queued, ReadNow(*queued));
+    } else if (m_ring) {
         const int err = SubmitLocked(queued);
         if (err != 0) {
             m_inFlight.pop_back();
