@@ -131,18 +131,14 @@ void PaintCycle(HWND hwnd, const QRect& rect, QWidget* target)
         p.drawImage(area.topLeft(), rec->surface, area);
         return;
     }
-    // Device pixels 1:1, with the window's origin where its logical place rounds to,
-    // as the parent's surface and the client-area copies have it. The area is taken
-    // whole pixels outward: Qt may repaint a pixel the area only partly covers.
+    // Device pixels 1:1. The area is taken whole pixels outward: Qt may repaint a
+    // pixel the area only partly covers. Qt puts a child's origin where its logical
+    // place rounds to, as the parent's surface and the client-area copies have it.
     const QRect device =
         QRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)), static_cast<int>(std::floor(area.top() * ratio))),
               QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
                      static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1))
             .intersected(rec->surface.rect());
-    const QPointF exact = QPointF(target->mapTo(target->window(), QPoint(0, 0))) * ratio;
-    const QPoint rounded = DeviceOrigin(target, ratio);
-    // The painter places logical (0, 0) at `exact`; the surface's pixel 0 goes at `rounded`.
-    p.translate((QPointF(rounded) - exact) / ratio);
     DrawDevicePixels(p, device.topLeft(), rec->surface, device, ratio);
 }
 
@@ -198,7 +194,6 @@ HDC GetDC(HWND hWnd)
     rec->clientCopy = rec->surface.copy();
     {
         QPainter painter(&rec->clientCopy);
-        painter.resetTransform();
         PaintChildren(painter, rec->widget, rec->widget, rec->clientCopy.devicePixelRatio());
     }
     // Drawing through this context lands in the copy only; the program reads through
