@@ -49,11 +49,12 @@ bool DrawPicture(HDC hdc, int x, int y, const QImage& picture)
         pixels = pixels.scaled(device.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     pixels.setDevicePixelRatio(1.0);
     // Drawn in device pixels: the target's own ratio is set aside for the copy.
+    const QRect clip = dc->ClipPixels();
     QImage& target = *dc->Target();
     target.setDevicePixelRatio(1.0);
     {
         QPainter painter(&target);
-        painter.setClipRect(dc->ClipPixels());
+        painter.setClipRect(clip);
         painter.drawImage(device.topLeft(), pixels);
     }
     target.setDevicePixelRatio(scale);

@@ -11,6 +11,7 @@
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/mfc/gdi_objects.h"
+#include "platform/user/paint.h"
 #include "platform/user/resource.h"
 #include "tools/flat_blocks.h"
 
@@ -226,6 +227,32 @@ TEST(ScaledPictures, ResourcePictureUsesItsScaledVariant)
     GlobalUnlock(mem);
     GlobalFree(mem);
     Gdiplus::GdiplusShutdown(token);
+}
+
+// The icon drawn on a 2x surface is its 64-pixel picture, covering 32 logical units.
+TEST(ScaledPictures, IconDrawnAtTwoXUsesItsLargerPicture)
+{
+    HICON icon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(128));
+    ASSERT_NE(icon, nullptr);
+    QImage surface = Surface(QSize(40, 40), 2.0, qRgb(255, 255, 255));
+    HDC dc = CreateSurfaceDC(&surface, QRect(0, 0, 40, 40));
+    ASSERT_TRUE(DrawIcon(dc, 3, 4, icon));
+    DeleteDC(dc);
+    QImage picture;
+    for (const QImage& p : quillet::gdi::IconPictures(icon))
+        if (p.width() == 64)
+            picture = p.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(picture.isNull()) << "the icon has a 64-pixel picture";
+    int worst = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const QRgb s = picture.pixel(x, y), got = surface.pixel(6 + x, 8 + y);
+            auto over = [&](int c) { return (c * qAlpha(s) + 255 * (255 - qAlpha(s))) / 255.0; };
+            worst = std::max({worst, static_cast<int>(std::abs(qRed(got) - over(qRed(s)))),
+                              static_cast<int>(std::abs(qGreen(got) - over(qGreen(s)))),
+                              static_cast<int>(std::abs(qBlue(got) - over(qBlue(s))))});
+        }
+    EXPECT_LE(worst, 1);
 }
 
 }  // namespace
