@@ -4,7 +4,10 @@
 // PNG/131,133,135  close button pressed, hover, normal: 43 x 18, palette + transparency
 // PNG/136,137,138  minimise button normal, pressed, hover: 26 x 18, alpha channel
 // PNG/139          emblem, 48 x 48, alpha channel
-// ICON/128.ico     the emblem at 16, 32 and 48 pixels, 32 bits
+// ICON/128.ico     the emblem at 16, 32, 48 and 64 pixels, 32 bits
+// PNG/<id>@1.5x.png, PNG/<id>@2x.png  each PNG picture drawn again at 1.5 and 2 times
+//                  its size (same paths, more pixels), 32 bits with alpha, for screens
+//                  of those scales
 // The output is the same on every run, so the committed files can be checked against it.
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -12,16 +15,20 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtCore/QtMath>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-QImage Blank(int w, int h)
+// A transparent picture of w x h units at `scale` device pixels per unit; the painter
+// opened on it works in units.
+QImage Blank(int w, int h, qreal scale)
 {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage image(qCeil(w * scale - 1e-6), qCeil(h * scale - 1e-6), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
     return image;
 }
 
@@ -73,9 +80,9 @@ void Face(QPainter& p, const QRectF& r, const Look& look)
 }
 
 // Close button: a cross of two 1.6-pixel strokes, 8 pixels square, centred.
-QImage CloseButton(const Look& look)
+QImage CloseButton(const Look& look, qreal scale = 1.0)
 {
-    QImage image = Blank(43, 18);
+    QImage image = Blank(43, 18, scale);
     QPainter p(&image);
     Face(p, QRectF(0, 0, 43, 18), look);
     p.setPen(QPen(look.glyph, 1.6, Qt::SolidLine, Qt::FlatCap));
@@ -87,9 +94,9 @@ QImage CloseButton(const Look& look)
 }
 
 // Minimise button: a bar of 10 x 2 pixels on the pixel grid, a little below centre.
-QImage MinimiseButton(const Look& look)
+QImage MinimiseButton(const Look& look, qreal scale = 1.0)
 {
-    QImage image = Blank(26, 18);
+    QImage image = Blank(26, 18, scale);
     QPainter p(&image);
     Face(p, QRectF(0, 0, 26, 18), look);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -101,7 +108,7 @@ QImage MinimiseButton(const Look& look)
 // a round green seal with a check mark, as in "contents verified".
 QImage Emblem(int size)
 {
-    QImage image = Blank(size, size);
+    QImage image = Blank(size, size, 1.0);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 48.0, size / 48.0);
@@ -189,7 +196,20 @@ QImage ToPalette(const QImage& image)
 void WritePng(const QString& path, const QImage& image)
 {
     QImage out = image.format() == QImage::Format_Indexed8 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    out.setDevicePixelRatio(1.0);
     Check(out.save(path, "PNG"), path);
+}
+
+// The scales besides 1 that each PNG picture is drawn for, as they appear in names.
+struct Scale {
+    qreal factor;
+    const char* suffix;
+};
+const Scale kScales[] = {{1.5, "@1.5x"}, {2.0, "@2x"}};
+
+QString ScaledName(const char* id, const Scale& s)
+{
+    return QStringLiteral("PNG/%1%2.png").arg(QLatin1String(id), QLatin1String(s.suffix));
 }
 
 void Put16(QByteArray& b, int v)
@@ -288,9 +308,21 @@ int main(int argc, char** argv)
 
     WritePng(dir.filePath(QStringLiteral("PNG/139.png")), Emblem(48));
 
+    // The same pictures for other scales, drawn from the same shapes at that size
+    // rather than enlarged, so strokes and edges stay sharp on the device.
+    for (const Scale& s : kScales) {
+        WritePng(dir.filePath(ScaledName("135", s)), CloseButton(closeNormal, s.factor));
+        WritePng(dir.filePath(ScaledName("133", s)), CloseButton(closeHover, s.factor));
+        WritePng(dir.filePath(ScaledName("131", s)), CloseButton(closePressed, s.factor));
+        WritePng(dir.filePath(ScaledName("136", s)), MinimiseButton(minNormal, s.factor));
+        WritePng(dir.filePath(ScaledName("138", s)), MinimiseButton(minHover, s.factor));
+        WritePng(dir.filePath(ScaledName("137", s)), MinimiseButton(minPressed, s.factor));
+        WritePng(dir.filePath(ScaledName("139", s)), Emblem(qRound(48 * s.factor)));
+    }
+
     QFile ico(dir.filePath(QStringLiteral("ICON/128.ico")));
     Check(ico.open(QIODevice::WriteOnly | QIODevice::Truncate), ico.fileName());
-    QByteArray bytes = IconFile({Emblem(16), Emblem(32), Emblem(48)});
+    QByteArray bytes = IconFile({Emblem(16), Emblem(32), Emblem(48), Emblem(64)});
     Check(ico.write(bytes) == bytes.size(), ico.fileName());
     return 0;
 }

@@ -3,6 +3,8 @@
 // again; the screen's centre, where the centred window's result box lies, is read
 // until it shows the box's own colour.
 //   startup-bench [RUNS]
+// QT_SCALE_FACTOR, when set, is handed to the program (not used by the bench itself),
+// so the start-up at a screen scale of 2 can be set beside that at 1.
 #include <signal.h>
 
 #include <QtGui/QGuiApplication>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +44,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "startup-bench: %s\n", x.Error().c_str());
         return 2;
     }
+    const char* scaleEnv = std::getenv("QT_SCALE_FACTOR");
+    const std::string scale = scaleEnv ? scaleEnv : "";
+    unsetenv("QT_SCALE_FACTOR");
     setenv("DISPLAY", x.Display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("WAYLAND_DISPLAY");
@@ -53,6 +59,8 @@ int main(int argc, char** argv)
         env.push_back(std::string("HOME=") + home);
     if (const char* rt = std::getenv("XDG_RUNTIME_DIR"))
         env.push_back(std::string("XDG_RUNTIME_DIR=") + rt);
+    if (!scale.empty())
+        env.push_back("QT_SCALE_FACTOR=" + scale);
 
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
@@ -88,8 +96,8 @@ int main(int argc, char** argv)
         }
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("process start to first painted window, %d runs: median %.1f ms, min %.1f ms, max %.1f ms "
+    std::printf("process start to first painted window%s%s, %d runs: median %.1f ms, min %.1f ms, max %.1f ms "
                 "(goal: under 150 ms)\n",
-                runs, ms[ms.size() / 2], ms.front(), ms.back());
+                scale.empty() ? "" : " at scale ", scale.c_str(), runs, ms[ms.size() / 2], ms.front(), ms.back());
     return 0;
 }

@@ -65,12 +65,16 @@ QWidget* g_button = nullptr;
 // ready), the owner-draw request, the block copy, and the surface onto the image.
 void BM_ButtonRepaint(benchmark::State& state)
 {
-    QImage target(g_button->size(), QImage::Format_ARGB32_Premultiplied);
+    // At the screen's scale (QT_SCALE_FACTOR), as the backing store would hold it.
+    const qreal ratio = g_button->devicePixelRatioF();
+    QImage target((QSizeF(g_button->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(ratio);
     target.fill(Qt::transparent);
     for (auto _ : state)
         g_button->render(&target);
+    state.counters["scale"] = ratio;
     // The normal look is opaque everywhere: a repaint that drew nothing shows here.
-    if (target.pixel(5, 9) != qRgb(66, 113, 201))
+    if (target.pixel(qRound(5 * ratio), qRound(9 * ratio)) != qRgb(66, 113, 201))
         state.SkipWithError("the button did not paint its normal look");
 }
 BENCHMARK(BM_ButtonRepaint)->Unit(benchmark::kMicrosecond);
@@ -118,7 +122,8 @@ LRESULT CHostDlg::OnRun(WPARAM, LPARAM)
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.repaintMicros >= 0) {
-        std::printf("button repaint: %.1f us (goal: under 50 us)\n", reporter.repaintMicros);
+        std::printf("button repaint at %gx: %.1f us (goal: under 50 us)\n", g_button->devicePixelRatioF(),
+                    reporter.repaintMicros);
         g_status = reporter.repaintMicros < 50 ? 0 : 1;
     } else {
         std::printf("button repaint: not measured\n");

@@ -42,10 +42,50 @@ void CopyPixels(QImage& dstImage, QRect dst, const QImage& srcImage, QPoint srcT
     }
 }
 
-QRect PixelRect(const Dc* dc, int x, int y, int cx, int cy) { return QRect(QPoint(x, y) + dc->Offset(), QSize(cx, cy)); }
+// Nearest pixel, each destination pixel taking the source pixel under its centre:
+// the platform's default stretch mode, and what enlarges a picture of a lower scale
+// onto a surface of a higher one without blending its colours. `area` and `from` are
+// device rectangles of the two images; only `clip` of the destination is written.
+void StretchPixels(QImage& dstImage, const QRect& area, const QRect& clip, const QImage& srcImage, const QRect& from)
+{
+    const QRect clipped = area & clip & dstImage.rect();
+    if (clipped.isEmpty() || from.width() <= 0 || from.height() <= 0)
+        return;
+    const int wSrc = from.width(), hSrc = from.height(), wDest = area.width(), hDest = area.height();
+    const QPoint s0 = from.topLeft();
+    const QImage copy = &srcImage == &dstImage ? srcImage.copy() : QImage();
+    const QImage& src = &srcImage == &dstImage ? copy : srcImage;
+    std::vector<int> columns(static_cast<size_t>(clipped.width()));
+    for (int i = 0; i < clipped.width(); ++i) {
+        long long rx = clipped.left() + i - area.left();
+        columns[static_cast<size_t>(i)] = s0.x() + static_cast<int>((2 * rx + 1) * wSrc / (2LL * wDest));
+    }
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        long long ry = y - area.top();
+        int sy = s0.y() + static_cast<int>((2 * ry + 1) * hSrc / (2LL * hDest));
+        if (sy < 0 || sy >= src.height())
+            continue;
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+        auto* out = reinterpret_cast<QRgb*>(dstImage.scanLine(y));
+        for (int i = 0; i < clipped.width(); ++i) {
+            int sx = columns[static_cast<size_t>(i)];
+            if (sx >= 0 && sx < src.width())
+                out[clipped.left() + i] = in[sx];
+        }
+    }
+}
 
 }  // namespace
 
+namespace quillet::gdi {
+
+void FillDevicePixels(QImage& image, const QRect& device, QRgb pixel) { FillPixels(image, device, pixel); }
+
+}  // namespace quillet::gdi
+
+// Between images of one scale, an exact copy of device pixels. From an image of
+// another scale (a picture made at 1x, drawn on a 2x surface), the source's logical
+// area is stretched onto the destination's, nearest pixel.
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop)
 {
     Dc* dst = LookupDc(hdc);
@@ -58,8 +98,14 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
         return dstImage && srcImage;
     if (dstImage->format() != kSurfaceFormat || srcImage->format() != kSurfaceFormat)
         return FALSE;
-    QRect area = PixelRect(dst, x, y, cx, cy);
-    QPoint srcTopLeft = QPoint(x1, y1) + src->Offset();
+    const qreal scale = dst->Scale();
+    QRect area = dst->ToPixels(x, y, cx, cy);
+    if (src->Scale() != scale) {
+        StretchPixels(*dstImage, area, dst->ClipPixels(), *srcImage, src->ToPixels(x1, y1, cx, cy));
+        return TRUE;
+    }
+    const QPoint logicalSrc = QPoint(x1, y1) + src->Offset();
+    QPoint srcTopLeft(ToDevice(logicalSrc.x(), scale), ToDevice(logicalSrc.y(), scale));
     QRect clipped = area & dst->ClipPixels();
     CopyPixels(*dstImage, clipped, *srcImage, srcTopLeft + (clipped.topLeft() - area.topLeft()));
     return TRUE;
@@ -78,34 +124,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     QImage* srcImage = src->Target();
     if (!dstImage || !srcImage || dstImage->format() != kSurfaceFormat || srcImage->format() != kSurfaceFormat)
         return FALSE;
-    const QRect area = PixelRect(dst, xDest, yDest, wDest, hDest);
-    const QRect clipped = area & dst->ClipPixels() & dstImage->rect();
-    const QPoint s0 = QPoint(xSrc, ySrc) + src->Offset();
-    if (clipped.isEmpty())
-        return TRUE;
-
-    // The platform's default stretch mode, the only one the program uses: nearest
-    // pixel, each destination pixel takes the source pixel under its centre.
-    const QImage copy = srcImage == dstImage ? srcImage->copy() : QImage();
-    const QImage& from = srcImage == dstImage ? copy : *srcImage;
-    std::vector<int> columns(static_cast<size_t>(clipped.width()));
-    for (int i = 0; i < clipped.width(); ++i) {
-        long long rx = clipped.left() + i - area.left();
-        columns[static_cast<size_t>(i)] = s0.x() + static_cast<int>((2 * rx + 1) * wSrc / (2LL * wDest));
-    }
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        long long ry = y - area.top();
-        int sy = s0.y() + static_cast<int>((2 * ry + 1) * hSrc / (2LL * hDest));
-        if (sy < 0 || sy >= from.height())
-            continue;
-        const auto* in = reinterpret_cast<const QRgb*>(from.constScanLine(sy));
-        auto* out = reinterpret_cast<QRgb*>(dstImage->scanLine(y));
-        for (int i = 0; i < clipped.width(); ++i) {
-            int sx = columns[static_cast<size_t>(i)];
-            if (sx >= 0 && sx < from.width())
-                out[clipped.left() + i] = in[sx];
-        }
-    }
+    StretchPixels(*dstImage, dst->ToPixels(xDest, yDest, wDest, hDest), dst->ClipPixels(), *srcImage,
+                  src->ToPixels(xSrc, ySrc, wSrc, hSrc));
     return TRUE;
 }
 
@@ -116,7 +136,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
     if (!dc || !lprc || !brush || !dc->Target())
         return 0;
     if (brush->lb.lbStyle == BS_SOLID) {
-        QRect area = PixelRect(dc, lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top);
+        QRect area = dc->ToPixels(lprc->left, lprc->top, lprc->right - lprc->left, lprc->bottom - lprc->top);
         FillPixels(*dc->Target(), area & dc->ClipPixels(), ToQColor(brush->lb.lbColor).rgba());
     }
     return 1;
@@ -137,16 +157,19 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     QImage& image = *dc->Target();
     const QRect clip = dc->ClipPixels();
     const bool pen = dc->pen && !dc->pen->null;
-    QRect outer = PixelRect(dc, left, top, right - left, bottom - top);
-    QRect inner = pen ? outer.adjusted(1, 1, -1, -1) : outer.adjusted(0, 0, -1, -1);
+    // Worked out in logical units, each part then mapped to device pixels: the border
+    // is one logical pixel wide at every scale.
+    const int w = right - left, h = bottom - top;
+    const QRect inner = pen ? QRect(left + 1, top + 1, w - 2, h - 2) : QRect(left, top, w - 1, h - 1);
     if (dc->brush && dc->brush->lb.lbStyle == BS_SOLID)
-        FillPixels(image, inner & clip, ToQColor(dc->brush->lb.lbColor).rgba());
-    if (pen && !outer.isEmpty()) {
+        FillPixels(image, dc->ToPixels(inner.x(), inner.y(), inner.width(), inner.height()) & clip,
+                   ToQColor(dc->brush->lb.lbColor).rgba());
+    if (pen && w > 0 && h > 0) {
         QRgb c = dc->pen->color.rgba();
-        FillPixels(image, QRect(outer.left(), outer.top(), outer.width(), 1) & clip, c);
-        FillPixels(image, QRect(outer.left(), outer.bottom(), outer.width(), 1) & clip, c);
-        FillPixels(image, QRect(outer.left(), outer.top(), 1, outer.height()) & clip, c);
-        FillPixels(image, QRect(outer.right(), outer.top(), 1, outer.height()) & clip, c);
+        FillPixels(image, dc->ToPixels(left, top, w, 1) & clip, c);
+        FillPixels(image, dc->ToPixels(left, bottom - 1, w, 1) & clip, c);
+        FillPixels(image, dc->ToPixels(left, top, 1, h) & clip, c);
+        FillPixels(image, dc->ToPixels(right - 1, top, 1, h) & clip, c);
     }
     return TRUE;
 }

@@ -30,6 +30,14 @@ T* Swap(T*& slot, Object* next)
     return prev;
 }
 
+qreal ScreenScale()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 1.0;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 int ScreenDpi(bool vertical)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -50,7 +58,9 @@ HDC CreateSurfaceDC(QImage* surface, const QRect& clip)
         return nullptr;
     Dc* dc = NewDc();
     dc->surface = surface;
+    dc->surfaceLogical = LogicalSize(*surface);
     dc->surfaceClip = clip;
+    dc->scale = surface->devicePixelRatio();
     return static_cast<HDC>(Register(dc));
 }
 
@@ -66,6 +76,12 @@ QPoint LogicalToPixelOffset(HDC hdc)
     return dc ? dc->Offset() : QPoint();
 }
 
+qreal DeviceScale(HDC hdc)
+{
+    Dc* dc = LookupDc(hdc);
+    return dc ? dc->Scale() : 1.0;
+}
+
 QRect ClipPixels(HDC hdc)
 {
     Dc* dc = LookupDc(hdc);
@@ -74,9 +90,13 @@ QRect ClipPixels(HDC hdc)
 
 }  // namespace quillet::gdi
 
-HDC CreateCompatibleDC(HDC)
+// The new context takes the scale of the one it is made from; with none, the screen's.
+HDC CreateCompatibleDC(HDC hdc)
 {
+    const Dc* from = LookupDc(hdc);
+    const qreal scale = from ? from->CompatibleScale() : ScreenScale();
     Dc* dc = NewDc();
+    dc->scale = scale;
     dc->bitmap = StockBitmap();
     Reselect(nullptr, dc->bitmap);
     return static_cast<HDC>(Register(dc));
@@ -142,8 +162,10 @@ int GetDeviceCaps(HDC hdc, int index)
     case BITSPIXEL: return 32;
     case HORZRES:
     case VERTRES: {
-        if (QImage* img = TargetImage(hdc))
-            return index == HORZRES ? img->width() : img->height();
+        if (Dc* dc = LookupDc(hdc); dc && dc->Target()) {
+            QSize s = dc->surface ? dc->surfaceLogical : dc->bitmap->logical;
+            return index == HORZRES ? s.width() : s.height();
+        }
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !QGuiApplication::primaryScreen())
             return 0;
         QSize s = QGuiApplication::primaryScreen()->size();
@@ -158,7 +180,7 @@ int GetClipBox(HDC hdc, LPRECT lprect)
     Dc* dc = LookupDc(hdc);
     if (!dc || !lprect)
         return 0;
-    QRect clip = dc->ClipPixels().translated(-dc->Offset());
+    QRect clip = dc->LogicalClip().translated(-dc->Offset());
     if (clip.isEmpty()) {
         *lprect = RECT{0, 0, 0, 0};
         return NULLREGION;

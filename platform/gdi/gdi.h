@@ -114,8 +114,6 @@ UINT GetObjectType(HGDIOBJ h);  // one of the OBJ_ kinds above; 0 for a handle t
 // context; a new compatible bitmap is opaque black (the platform leaves it undefined).
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 HBRUSH CreateSolidBrush(COLORREF color);
-// A bitmap resource of the program (the hInstance is ignored: there is one module).
-HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
 
 // Fonts.
 HFONT CreateFontIndirectW(const LOGFONTW* lplf);

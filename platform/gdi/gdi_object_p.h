@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bridge_p.h"
 
 namespace quillet::gdi {
 
@@ -35,7 +36,8 @@ struct Object {
 
 struct Bitmap : Object {
     Bitmap() : Object(Kind::Bitmap) {}
-    QImage image;  // kSurfaceFormat
+    QImage image;  // kSurfaceFormat, device pixels carrying their ratio
+    QSize logical;  // the size the program sees
 };
 
 struct Brush : Object {
@@ -58,13 +60,18 @@ struct Pen : Object {
 struct Icon : Object {
     Icon() : Object(Kind::Icon) {}
     QIcon icon;
-    QImage large;  // the picture DrawIcon shows (the system's icon size)
+    QList<QImage> pictures;  // every size the icon comes in, 1x
 };
 
 struct Dc : Object {
     Dc() : Object(Kind::Dc) {}
     QImage* surface = nullptr;  // a window's surface (not owned); null for a memory context
-    QRect surfaceClip;
+    QSize surfaceLogical;
+    QRect surfaceClip;  // logical
+    // The scale a context or bitmap made compatible with this one takes: the
+    // surface's, or that of the context a memory context was made from. What is drawn
+    // takes the scale of the image drawn into.
+    qreal scale = 1.0;
     Bitmap* bitmap = nullptr;  // the bitmap selected into a memory context
     Font* font = nullptr;
     Brush* brush = nullptr;
@@ -78,8 +85,28 @@ struct Dc : Object {
 
     QImage* Target() const { return surface ? surface : (bitmap ? &bitmap->image : nullptr); }
     QPoint Offset() const { return viewportOrg - windowOrg; }
-    // The area output may reach, in pixels of the target.
-    QRect ClipPixels() const;
+    qreal Scale() const
+    {
+        const QImage* t = Target();
+        return t ? t->devicePixelRatio() : scale;
+    }
+    // The scale of a context or bitmap made compatible with this one: that of the
+    // bitmap the program selected, else the context's own.
+    qreal CompatibleScale() const
+    {
+        if (surface)
+            return surface->devicePixelRatio();
+        return bitmap && !bitmap->stock ? bitmap->image.devicePixelRatio() : scale;
+    }
+    // The area output may reach, in logical units of the target (before the origins).
+    QRect LogicalClip() const;
+    // The same in device pixels of the target.
+    QRect ClipPixels() const { return DeviceRect(LogicalClip(), Scale()); }
+    // Logical (x, y, cx, cy) of this context in device pixels of the target.
+    QRect ToPixels(int x, int y, int cx, int cy) const
+    {
+        return DeviceRect(QRect(QPoint(x, y) + Offset(), QSize(cx, cy)), Scale());
+    }
 };
 
 // Registers a new object and returns it as a handle.

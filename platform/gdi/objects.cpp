@@ -7,7 +7,6 @@
 
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/gdi/gdi_object_p.h"
-#include "platform/user/resource.h"
 
 namespace quillet::gdi {
 
@@ -86,11 +85,11 @@ Object* MakeStock(int index)
 
 Object::~Object() = default;
 
-QRect Dc::ClipPixels() const
+QRect Dc::LogicalClip() const
 {
     if (surface)
-        return surfaceClip.intersected(surface->rect());
-    return bitmap ? bitmap->image.rect() : QRect();
+        return surfaceClip.intersected(QRect(QPoint(0, 0), surfaceLogical));
+    return bitmap ? QRect(QPoint(0, 0), bitmap->logical) : QRect();
 }
 
 void* Register(Object* object)
@@ -153,6 +152,7 @@ Bitmap* StockBitmap()
         b->stock = true;
         b->image = QImage(1, 1, kSurfaceFormat);
         b->image.fill(Qt::black);
+        b->logical = QSize(1, 1);
         Register(b);
         return b;
     }();
@@ -202,6 +202,7 @@ HBITMAP CreateBitmapFromImage(const QImage& image)
         delete b;
         return nullptr;
     }
+    b->logical = LogicalSize(b->image);
     return static_cast<HBITMAP>(Register(b));
 }
 
@@ -268,8 +269,9 @@ int GetObjectW(HGDIOBJ h, int c, LPVOID pv)
     };
     switch (o->kind) {
     case Kind::Bitmap: {
-        const QImage& img = static_cast<Bitmap*>(o)->image;
-        BITMAP bm{0, img.width(), img.height(), img.width() * 4, 1, 32, nullptr};
+        // The program sees the logical size, whatever the scale of the pixels.
+        const QSize size = static_cast<Bitmap*>(o)->logical;
+        BITMAP bm{0, size.width(), size.height(), size.width() * 4, 1, 32, nullptr};
         return copy(&bm, sizeof(bm));
     }
     case Kind::Font:
@@ -282,18 +284,23 @@ int GetObjectW(HGDIOBJ h, int c, LPVOID pv)
 }
 
 // Content is what a fresh bitmap holds: opaque black, the same every time, so nothing
-// drawn earlier in the process can show through an area nobody painted.
-HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy)
+// drawn earlier in the process can show through an area nobody painted. The bitmap
+// takes the scale of the context it is made compatible with.
+HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy)
 {
     if (cx <= 0 || cy <= 0 || cx > 32767 || cy > 32767)
         return nullptr;
+    const Dc* dc = LookupDc(hdc);
+    const qreal scale = dc ? dc->CompatibleScale() : 1.0;
     auto* b = new Bitmap;
-    b->image = QImage(cx, cy, kSurfaceFormat);
+    b->image = QImage(DeviceSize(QSize(cx, cy), scale), kSurfaceFormat);
     if (b->image.isNull()) {
         delete b;
         return nullptr;
     }
+    b->image.setDevicePixelRatio(scale);
     b->image.fill(Qt::black);
+    b->logical = QSize(cx, cy);
     return static_cast<HBITMAP>(Register(b));
 }
 
@@ -312,17 +319,6 @@ HFONT CreateFontIndirectW(const LOGFONTW* lplf)
     auto* f = new Font;
     f->lf = *lplf;
     return static_cast<HFONT>(Register(f));
-}
-
-HBITMAP LoadBitmapW(HINSTANCE, LPCWSTR lpBitmapName)
-{
-    HRSRC res = FindResourceW(nullptr, lpBitmapName, RT_BITMAP);
-    DWORD size = SizeofResource(nullptr, res);
-    const void* bytes = LockResource(LoadResource(nullptr, res));
-    if (!bytes || size == 0)
-        return nullptr;
-    QImage image = QImage::fromData(static_cast<const uchar*>(bytes), static_cast<int>(size));
-    return CreateBitmapFromImage(image);
 }
 
 UINT GetObjectType(HGDIOBJ h)

@@ -69,9 +69,16 @@ Prepared Prepare(LPCWSTR s, int n, UINT format)
 
 QPainter* OpenPainter(QPainter& painter, Dc* dc)
 {
+    // The painter works in logical units and renders at the target's scale, so
+    // glyphs are rasterised at the device size. The clip is given as the device
+    // pixels it covers, so that text stops exactly where fills and blits do.
     if (!painter.begin(dc->Target()))
         return nullptr;
-    painter.setClipRect(dc->ClipPixels());
+    const qreal scale = dc->Scale();
+    if (scale == 1.0)
+        painter.setClipRect(dc->ClipPixels());
+    else
+        painter.setClipRect(LogicalRectF(dc->ClipPixels(), scale));
     painter.translate(dc->Offset());
     painter.setRenderHint(QPainter::TextAntialiasing);
     return &painter;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -12,7 +13,14 @@
 namespace Gdiplus {
 
 struct ImagePixels {
-    QImage image;  // Format_ARGB32: straight (not premultiplied) alpha
+    QImage image;  // Format_ARGB32: straight (not premultiplied) alpha; its size is the image's
+    // The same picture drawn for other scales, decoded when first drawn at one.
+    struct Scaled {
+        qreal scale;
+        QByteArray encoded;
+        QImage image;  // Format_ARGB32 once decoded
+    };
+    std::vector<Scaled> scaled;
 };
 
 namespace {
@@ -58,6 +66,44 @@ QImage ApplyMatrix(const QImage& source, const ColorMatrix& cm)
         }
     }
     return out;
+}
+
+QImage DecodeStraight(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The pixels to draw at `scale` and the scale they were drawn for: the picture made
+// for that scale when there is one, else the nearest larger (the largest when none
+// is), else the image itself.
+const QImage& PixelsFor(ImagePixels& px, qreal scale, qreal* drawnFor)
+{
+    *drawnFor = 1.0;
+    if (scale <= 1.0 || px.scaled.empty())
+        return px.image;
+    ImagePixels::Scaled* pick = nullptr;
+    for (auto& s : px.scaled)
+        if (s.scale >= scale && (!pick || s.scale < pick->scale))
+            pick = &s;
+    if (!pick)
+        for (auto& s : px.scaled)
+            if (s.scale > 1.0 && (!pick || s.scale > pick->scale))
+                pick = &s;
+    if (!pick)
+        return px.image;
+    if (pick->image.isNull() && !pick->encoded.isEmpty()) {
+        pick->image = DecodeStraight(pick->encoded);
+        pick->encoded.clear();
+    }
+    if (pick->image.isNull())
+        return px.image;
+    *drawnFor = pick->scale;
+    return pick->image;
 }
 
 inline int Blend(int s, int a, int d) { return (s * a + d * (255 - a) + 127) / 255; }
@@ -133,7 +179,9 @@ Bitmap::Bitmap(IStream* stream, BOOL)
         lastResult = OutOfMemory;
         return;
     }
-    nativeImage = new ImagePixels{std::move(straight)};
+    nativeImage = new ImagePixels{std::move(straight), {}};
+    for (auto& [scale, encoded] : quillet::gdi::ScaledPictures(bytes))
+        nativeImage->scaled.push_back({scale, encoded, QImage()});
 }
 
 Bitmap* Bitmap::FromStream(IStream* stream, BOOL useEmbeddedColorManagement)
@@ -208,16 +256,22 @@ Status Graphics::Draw(Image* image, const Rect& dest, const Rect& src, const Ima
     QImage* target = quillet::gdi::TargetImage(m_hdc);
     if (!target || target->format() != quillet::gdi::kSurfaceFormat)
         return SetStatus(InvalidParameter);
-    const QImage& whole = image->nativeImage->image;
-    const QRect srcRect(src.X, src.Y, src.Width, src.Height);
+    // Sizes and places are logical; the pixels are those of the target's scale, from
+    // the picture drawn for that scale where there is one.
+    const qreal scale = target->devicePixelRatio();
+    qreal drawnFor = 1.0;
+    const QImage& whole = PixelsFor(*image->nativeImage, scale, &drawnFor);
+    const QRect srcRect = quillet::gdi::DeviceRect(QRect(src.X, src.Y, src.Width, src.Height), drawnFor);
     QImage pixels = srcRect == whole.rect() ? whole : whole.copy(srcRect);  // outside the image: transparent
     if (attributes && attributes->hasMatrix)
         pixels = ApplyMatrix(pixels, attributes->matrix);
-    if (pixels.width() != dest.Width || pixels.height() != dest.Height)
-        pixels = pixels.scaled(dest.Width, dest.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    const QPoint offset = quillet::gdi::LogicalToPixelOffset(m_hdc);
+    const QRect destRect =
+        quillet::gdi::DeviceRect(QRect(dest.X + offset.x(), dest.Y + offset.y(), dest.Width, dest.Height), scale);
+    if (pixels.size() != destRect.size())
+        pixels = pixels.scaled(destRect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(QImage::Format_ARGB32);
-    const QPoint at = QPoint(dest.X, dest.Y) + quillet::gdi::LogicalToPixelOffset(m_hdc);
-    Composite(*target, pixels, at, quillet::gdi::ClipPixels(m_hdc));
+    Composite(*target, pixels, destRect.topLeft(), quillet::gdi::ClipPixels(m_hdc));
     return Ok;
 }
 

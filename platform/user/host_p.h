@@ -145,6 +145,14 @@ protected:
             }
             BeforeBasePaint();
             return base(e);
+        case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        case QEvent::DevicePixelRatioChange:
+#endif
+            // On a screen of another scale the surface is made again at the next
+            // paint; all of it is painted anew.
+            InvalidateRect(h, nullptr, TRUE);
+            return base(e);
         case QEvent::ApplicationPaletteChange:
             if (this->isWindow())
                 BroadcastSysColorChange(h);

@@ -9,8 +9,11 @@
 // clipped. That is what the image button copies as its background, so an emblem on a
 // panel blends into the panel, not into the window's gradient behind it.
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
+
+#include <cmath>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
@@ -21,14 +24,26 @@ namespace quillet::user {
 
 namespace {
 
+qreal RatioOf(const QWidget* widget)
+{
+    const qreal r = widget->devicePixelRatioF();
+    return r > 0 ? r : 1.0;
+}
+
+// The surface holds the device pixels of the client area at the ratio of the screen
+// the window is on. It is made again when the size or the ratio changes; what it held
+// is kept where it still applies, and a new ratio gets a whole repaint anyway.
 void EnsureSurface(WindowRecord* rec)
 {
-    QSize size = rec->widget->size();
-    if (rec->surface.size() == size && !rec->surface.isNull())
+    const QSize size = rec->widget->size();
+    const qreal ratio = RatioOf(rec->widget);
+    const QSize device = gdi::DeviceSize(size.expandedTo(QSize(1, 1)), ratio);
+    if (!rec->surface.isNull() && rec->surface.size() == device && rec->surface.devicePixelRatio() == ratio)
         return;
-    QImage fresh(size.expandedTo(QSize(1, 1)), gdi::kSurfaceFormat);
+    QImage fresh(device, gdi::kSurfaceFormat);
+    fresh.setDevicePixelRatio(ratio);
     fresh.fill(Qt::transparent);
-    if (!rec->surface.isNull()) {
+    if (!rec->surface.isNull() && rec->surface.devicePixelRatio() == ratio) {
         QPainter p(&fresh);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, rec->surface);
@@ -36,11 +51,28 @@ void EnsureSurface(WindowRecord* rec)
     rec->surface = fresh;
 }
 
-// Paints the surfaces of `parent`'s visible children over `painter`, bottom first,
-// each at its place in `parent`'s client area (offset by `origin`), and theirs in turn.
-// Children that Qt draws itself (edits) keep no surface and add nothing.
-void PaintChildren(QPainter& painter, QWidget* parent, QPoint origin)
+// Where a window's client origin falls in device pixels of its top-level window: its
+// logical place there, rounded as every other logical edge is.
+QPoint DeviceOrigin(QWidget* widget, qreal ratio)
 {
+    const QPoint at = widget->isWindow() ? QPoint(0, 0) : widget->mapTo(widget->window(), QPoint(0, 0));
+    return QPoint(gdi::ToDevice(at.x(), ratio), gdi::ToDevice(at.y(), ratio));
+}
+
+// Copies `device` pixels of `image` 1:1 to device pixels at `to` of what `painter`
+// paints on, when the painter scales logical units by `ratio`.
+void DrawDevicePixels(QPainter& painter, QPoint to, const QImage& image, const QRect& device, qreal ratio)
+{
+    painter.drawImage(gdi::LogicalRectF(QRect(to, device.size()), ratio), image, QRectF(device));
+}
+
+// Paints the surfaces of `parent`'s visible children over `painter` (on the surface of
+// the window `top`, logical units scaled by `ratio`), bottom first, each at its place
+// in device pixels, and theirs in turn. Children that Qt draws itself (edits) keep no
+// surface and add nothing.
+void PaintChildren(QPainter& painter, QWidget* parent, QWidget* top, qreal ratio)
+{
+    const QPoint origin = DeviceOrigin(top, ratio);
     for (QObject* object : parent->children()) {  // Qt keeps them in stacking order
         auto* child = qobject_cast<QWidget*>(object);
         if (!child || child->isWindow() || !child->isVisible())
@@ -48,10 +80,14 @@ void PaintChildren(QPainter& painter, QWidget* parent, QPoint origin)
         WindowRecord* rec = Lookup(WindowFromWidget(child));
         if (!rec)
             continue;
-        QPoint at = origin + child->pos();
-        if (!rec->surface.isNull())
-            painter.drawImage(at, rec->surface);
-        PaintChildren(painter, child, at);
+        if (!rec->surface.isNull()) {
+            // In device pixels: `painter` scales logical units by `ratio`.
+            const QRectF to = gdi::LogicalRectF(QRect(DeviceOrigin(child, ratio) - origin,
+                                                      gdi::DeviceSize(child->size(), ratio)),
+                                                ratio);
+            painter.drawImage(to, rec->surface, QRectF(rec->surface.rect()));
+        }
+        PaintChildren(painter, child, top, ratio);
     }
 }
 
@@ -63,11 +99,12 @@ void PaintCycle(HWND hwnd, const QRect& rect, QWidget* target)
     if (!rec)
         return;
     EnsureSurface(rec);
-    QRect area = rect.intersected(QRect(QPoint(0, 0), rec->surface.size()));
+    const qreal ratio = rec->surface.devicePixelRatio();
+    const QRect area = rect.intersected(QRect(QPoint(0, 0), rec->widget->size().expandedTo(QSize(1, 1))));
     if (rec->parent) {
-        QPainter clear(&rec->surface);
-        clear.setCompositionMode(QPainter::CompositionMode_Source);
-        clear.fillRect(area, Qt::transparent);
+        // Cleared where the program will paint (the device pixels the area maps to),
+        // not beyond: a pixel it would not paint keeps what it last showed.
+        gdi::FillDevicePixels(rec->surface, gdi::DeviceRect(area, ratio), qRgba(0, 0, 0, 0));
     }
     bool erase = rec->eraseRequested || !rec->noEraseRequested;
     rec->eraseRequested = rec->noEraseRequested = false;
@@ -90,7 +127,19 @@ void PaintCycle(HWND hwnd, const QRect& rect, QWidget* target)
     rec->inPaint = false;
     rec->paintRect = QRect();
     QPainter p(target);
-    p.drawImage(area.topLeft(), rec->surface, area);
+    if (ratio == 1.0 || rec->surface.devicePixelRatio() != ratio) {
+        p.drawImage(area.topLeft(), rec->surface, area);
+        return;
+    }
+    // Device pixels 1:1. The area is taken whole pixels outward: Qt may repaint a
+    // pixel the area only partly covers. Qt puts a child's origin where its logical
+    // place rounds to, as the parent's surface and the client-area copies have it.
+    const QRect device =
+        QRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)), static_cast<int>(std::floor(area.top() * ratio))),
+              QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
+                     static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1))
+            .intersected(rec->surface.rect());
+    DrawDevicePixels(p, device.topLeft(), rec->surface, device, ratio);
 }
 
 void PacedUpdate(QWidget* widget)
@@ -145,11 +194,11 @@ HDC GetDC(HWND hWnd)
     rec->clientCopy = rec->surface.copy();
     {
         QPainter painter(&rec->clientCopy);
-        PaintChildren(painter, rec->widget, QPoint(0, 0));
+        PaintChildren(painter, rec->widget, rec->widget, rec->clientCopy.devicePixelRatio());
     }
     // Drawing through this context lands in the copy only; the program reads through
     // it and paints in WM_PAINT.
-    return quillet::gdi::CreateSurfaceDC(&rec->clientCopy, QRect(QPoint(0, 0), rec->clientCopy.size()));
+    return quillet::gdi::CreateSurfaceDC(&rec->clientCopy, QRect(QPoint(0, 0), rec->widget->size()));
 }
 
 int ReleaseDC(HWND, HDC hDC) { return hDC && DeleteDC(hDC) ? 1 : 0; }

@@ -1,11 +1,14 @@
 #include "platform/user/resource.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtCore/QString>
 
 #include <memory>
+
+#include "platform/gdi/gdi_bridge_p.h"
 
 namespace {
 
@@ -44,6 +47,17 @@ Resource* Find(const QString& type, UINT id)
     auto res = std::make_shared<Resource>();
     res->bytes = file.readAll();
     cache.insert(key, res);
+    // A picture may come drawn for other scales too, as "<id>@<scale>x" beside it; the
+    // graphics layer keeps those with the picture's bytes, for whoever decodes them.
+    const QDir folder(QStringLiteral(":/quillet/%1").arg(type));
+    const QString prefix = QStringLiteral("%1@").arg(id);
+    for (const QString& name : folder.entryList({prefix + QStringLiteral("*x")}, QDir::Files)) {
+        bool ok = false;
+        const qreal scale = name.mid(prefix.size(), name.size() - prefix.size() - 1).toDouble(&ok);
+        QFile variant(folder.filePath(name));
+        if (ok && scale > 0 && variant.open(QIODevice::ReadOnly))
+            quillet::gdi::AddScaledPicture(res->bytes, scale, variant.readAll());
+    }
     return res.get();
 }
 

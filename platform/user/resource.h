@@ -27,6 +27,10 @@ LPVOID LockResource(HGLOBAL hResData);
 // and a NUL); returns the number of characters copied, 0 when there is none.
 int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax);
 
+// A bitmap resource of the program (the hInstance is ignored: there is one module). It
+// is made at 1x; drawn on a surface of a higher scale it is enlarged, nearest pixel.
+HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
+
 // The program's module handle (there is only one).
 HINSTANCE AfxGetResourceHandle();
 HINSTANCE AfxGetInstanceHandle();
