@@ -38,6 +38,17 @@ void ForEachPixel(QImage& image, const std::function<QRgb(QRgb)>& alter)
 
 // The colour channels of every opaque pixel of one image of an icon file (1-based),
 // changed by `delta`; the file's bytes are edited in place, the rest stays as written.
+// How many images the icon file holds, from its header.
+int IconImageCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(6);
+    return header.size() == 6 ? static_cast<unsigned char>(header[4]) | static_cast<unsigned char>(header[5]) << 8 : 0;
+}
+
+// Shifts the opaque pixels of one image of an icon (counted from 1, smallest first).
 void ShiftIconImage(const QString& path, int image, int delta)
 {
     QFile file(path);
@@ -103,7 +114,9 @@ const Case kCases[] = {
      nullptr},
     {"every image of the icon a unit off", "ICON/128.ico",
      [](const QString& drawn, const QString&) {
-         for (int image = 1; image <= 3; ++image)
+         const int count = IconImageCount(drawn);
+         ASSERT_GT(count, 1);
+         for (int image = 1; image <= count; ++image)
              ShiftIconImage(drawn, image, 1);
      },
      nullptr},
@@ -151,15 +164,18 @@ const Case kCases[] = {
      },
      "file format png, committed bmp"},
     {"the largest image of the icon in another colour", "ICON/128.ico",
-     [](const QString& drawn, const QString&) { ShiftIconImage(drawn, 3, 40); }, "image 3: "},
+     [](const QString& drawn, const QString&) { ShiftIconImage(drawn, IconImageCount(drawn), 40); }, "image "},
     {"the icon without its largest image", "ICON/128.ico",
      [](const QString& drawn, const QString&) {
          QFile file(drawn);
          ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         const int count = IconImageCount(drawn);
+         ASSERT_GT(count, 1);
          ASSERT_TRUE(file.seek(4));
-         ASSERT_EQ(file.write("\x02", 1), 1);  // the count of images, little-endian
+         const char fewer = static_cast<char>(count - 1);  // the count of images, little-endian
+         ASSERT_EQ(file.write(&fewer, 1), 1);
      },
-     "2 images, committed 3"},
+     " images, committed "},
     {"a picture drawn but not committed", "PNG/137.png",
      [](const QString&, const QString& committed) { ASSERT_TRUE(QFile::remove(committed)); }, "not committed"},
     {"a file that is no picture, with other bytes", "PNG/138.png",
