@@ -1,8 +1,5 @@
 #include "controls/read_only_edit.h"
 
-#include <algorithm>
-#include <string>
-
 BEGIN_MESSAGE_MAP(CReadOnlyEdit, CEdit)
     ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
@@ -37,40 +34,42 @@ void CReadOnlyEdit::SetTextFont(const LOGFONT& lf)
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
-// Read, join, write back: the whole text goes out of the control and in again, so the
-// box holds exactly what the user copies. Only the hash worker calls this, and the box
-// is read-only to the user, so the read and the write need no lock between them.
+// The line goes in at the very start of the text as a replacement of the empty
+// selection there, so the lines already shown are neither read nor written again: a
+// line costs the same in an empty box as in one of a million lines. The text comes out
+// as reading the old text, joining "%s\r\n%s" and setting it again would give it.
+// Only the hash worker calls this, and the box is read-only to the user.
 void CReadOnlyEdit::PrependLine(LPCTSTR pszLine)
 {
     PrependLine(m_hWnd, pszLine);
 }
 
-// The old text is read straight into its place behind the new line and CR LF, and
-// the buffer is kept for the next line: the box grows by one line per hashed file, and
-// with many thousands of lines a fresh buffer and extra copies per line would cost
-// more than the hashing.
+// Selecting the start moves the user's selection and EM_REPLACESEL scrolls the caret
+// into view; both are given back afterwards, shifted by what went in, so someone
+// reading or selecting lines keeps them while results arrive. A view at the very top
+// stays there and shows the newest line.
 void CReadOnlyEdit::PrependLine(HWND hWnd, LPCTSTR pszLine)
 {
-    thread_local std::u16string buffer;
-    const size_t nLine = WideLength(pszLine);
-    const int nOld = ::GetWindowTextLengthW(hWnd);
-    if (nOld <= 0) {
-        ::SetWindowTextW(hWnd, pszLine != nullptr ? pszLine : _T(""));
-        return;
+    CString strInsert(pszLine != nullptr ? pszLine : _T(""));
+    if (::GetWindowTextLengthW(hWnd) > 0)
+        strInsert += _T("\r\n");
+    DWORD dwStart = 0, dwEnd = 0;
+    ::SendMessageW(hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart), reinterpret_cast<LPARAM>(&dwEnd));
+    const int nFirstLine = static_cast<int>(::SendMessageW(hWnd, EM_GETFIRSTVISIBLELINE, 0, 0));
+
+    ::SendMessageW(hWnd, EM_SETSEL, 0, 0);
+    ::SendMessageW(hWnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(strInsert.GetString()));
+
+    const DWORD nAdded = static_cast<DWORD>(strInsert.GetLength());
+    ::SendMessageW(hWnd, EM_SETSEL, static_cast<WPARAM>(dwStart + nAdded), static_cast<LPARAM>(dwEnd + nAdded));
+    if (nFirstLine > 0) {
+        int nBreaks = 0;
+        for (int i = 0; i + 1 < strInsert.GetLength(); ++i)
+            if (strInsert[i] == _T('\r') && strInsert[i + 1] == _T('\n'))
+                ++nBreaks;
+        const int nNow = static_cast<int>(::SendMessageW(hWnd, EM_GETFIRSTVISIBLELINE, 0, 0));
+        ::SendMessageW(hWnd, EM_LINESCROLL, 0, static_cast<LPARAM>(nFirstLine + nBreaks - nNow));
     }
-    buffer.resize(nLine + 2 + static_cast<size_t>(nOld) + 1);
-    std::copy(pszLine, pszLine + nLine, buffer.begin());
-    buffer[nLine] = u'\r';
-    buffer[nLine + 1] = u'\n';
-    int nGot = ::GetWindowTextW(hWnd, buffer.data() + nLine + 2, nOld + 1);
-    if (nGot <= 0) {  // the box went away meanwhile
-        ::SetWindowTextW(hWnd, pszLine != nullptr ? pszLine : _T(""));
-        return;
-    }
-    buffer[nLine + 2 + static_cast<size_t>(nGot)] = 0;
-    ::SetWindowTextW(hWnd, buffer.data());
-    if (buffer.capacity() > 4 * buffer.size() + 4096)
-        std::u16string().swap(buffer);  // a much shorter text now: give the memory back
 }
 
 // Serves the edit and the static colour requests alike: a read-only edit asks as a

@@ -4,9 +4,10 @@
 // was set, so WM_GETTEXT is a copy and a copy to the clipboard gives back what the box
 // holds. The document shows "\r\n" as a line break; a lone CR or LF (a file name may
 // hold one) shows as its control picture (U+240D, U+240A) and so never splits a line.
-// Setting a text that is some lines + "\r\n" + the current text only inserts those
-// lines at the top of the document: the result box gets one such prepend per file and
-// must not lay out a long text again each time.
+// EM_REPLACESEL changes only the replaced part of the mirror and the document, so a
+// line put in at the top costs its own length, however long the text already is.
+// Setting a text that is some lines + "\r\n" + the current text likewise only inserts
+// those lines at the top.
 //
 // Colours come from the parent's colour request (WM_CTLCOLOREDIT, or WM_CTLCOLORSTATIC
 // for a read-only or disabled edit, as on the platform): the brush's colour is the
@@ -109,6 +110,47 @@ QString ToQString(const std::u16string& s)
     return out;
 }
 
+// The window text as it was set, CR LF between lines. Lines arrive at the front, one
+// per hashed file, so room is kept before the text's start: a line put in front costs
+// its own length, and the text stays one contiguous run for WM_GETTEXT.
+class TextMirror {
+public:
+    size_t size() const { return m_buf.size() - m_start; }
+    bool empty() const { return size() == 0; }
+    const char16_t* data() const { return m_buf.data() + m_start; }
+    char16_t operator[](size_t i) const { return m_buf[m_start + i]; }
+    std::u16string substr(size_t pos, size_t n) const { return m_buf.substr(m_start + pos, n); }
+
+    void assign(std::u16string_view text)
+    {
+        m_buf.assign(text);
+        m_buf.shrink_to_fit();
+        m_start = 0;
+    }
+
+    void replace(size_t pos, size_t len, std::u16string_view text)
+    {
+        if (pos == 0 && len == 0 && text.size() > m_start) {
+            // Room in front for about as much again as the text holds.
+            size_t room = std::max(size(), text.size()) + 64;
+            std::u16string grown(room, u'\0');
+            grown.append(data(), size());
+            m_buf.swap(grown);
+            m_start = room;
+        }
+        if (pos == 0 && len == 0) {
+            m_start -= text.size();
+            std::copy(text.begin(), text.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_start));
+        } else {
+            m_buf.replace(m_start + pos, len, text);
+        }
+    }
+
+private:
+    std::u16string m_buf;
+    size_t m_start = 0;
+};
+
 int AverageCharWidth(const QFont& font)
 {
     QFontMetrics fm(font);
@@ -175,6 +217,29 @@ public:
             SelectMirror(start, end);
             return 0;
         }
+        case EM_REPLACESEL: {
+            // Also on a read-only edit: read-only keeps the user from typing, not the
+            // program from writing.
+            auto* text = reinterpret_cast<LPCWSTR>(lParam);
+            ReplaceSelection(text ? std::u16string_view(text, TextLength(text)) : std::u16string_view());
+            return 0;
+        }
+        case EM_GETFIRSTVISIBLELINE:
+            if constexpr (kMulti)
+                return this->verticalScrollBar()->value();
+            else
+                return 0;
+        case EM_LINESCROLL:
+            if constexpr (kMulti) {
+                // Columns count in the font's average character width.
+                QScrollBar* h = this->horizontalScrollBar();
+                QScrollBar* v = this->verticalScrollBar();
+                h->setValue(h->value() + static_cast<int>(wParam) * AverageCharWidth(this->font()));
+                v->setValue(v->value() + static_cast<int>(lParam));
+                return TRUE;
+            } else {
+                return FALSE;
+            }
         case EM_GETSEL: {
             auto [start, end] = SelectionMirror();
             if (auto* ps = reinterpret_cast<DWORD*>(wParam))
@@ -313,7 +378,7 @@ private:
                            std::memcmp(text.data() + (n - old), m_text.data(), old * sizeof(char16_t)) == 0;
             if (prepend) {
                 // Only the new lines go into the mirror and the document.
-                m_text.insert(0, text.data(), n - old);
+                m_text.replace(0, 0, text.substr(0, n - old));
                 QTextCursor c(this->document());
                 c.movePosition(QTextCursor::Start);
                 c.insertText(ToDisplay(text.data(), n - old - 2) + QChar(u'\n'));
@@ -330,6 +395,40 @@ private:
             m_text.assign(text);
             this->setText(ToDisplay(m_text.data(), m_text.size()));
             this->setCursorPosition(0);
+        }
+    }
+
+    // EM_REPLACESEL: the selection becomes the text, the caret goes after it and is
+    // scrolled into view, as on the platform. Only the replaced part of the document
+    // changes, unless a CR and an LF meet or part at its edges: then the line breaks
+    // around it change too, and the document is set again from the mirror.
+    void ReplaceSelection(std::u16string_view text)
+    {
+        PacedUpdate(this);
+        auto [s, e] = SelectionMirror();
+        size_t start = static_cast<size_t>(s), end = static_cast<size_t>(e), old = m_text.size();
+        if constexpr (kMulti) {
+            auto isPair = [&](size_t at) { return at > 0 && at < old && m_text[at - 1] == u'\r' && m_text[at] == u'\n'; };
+            char16_t before = start > 0 ? m_text[start - 1] : 0, after = end < old ? m_text[end] : 0;
+            char16_t first = text.empty() ? after : text.front(), last = text.empty() ? before : text.back();
+            bool local = !isPair(start) && !isPair(end) && !(before == u'\r' && first == u'\n') &&
+                         !(last == u'\r' && after == u'\n');
+            m_text.replace(start, end - start, text);
+            int scrollX = this->horizontalScrollBar()->value();
+            if (local) {
+                QTextCursor c = this->textCursor();
+                c.insertText(ToDisplay(text.data(), text.size()));
+                this->setTextCursor(c);
+            } else {
+                this->setPlainText(ToDisplay(m_text.data(), m_text.size()));
+                SelectMirror(static_cast<int>(start + text.size()), static_cast<int>(start + text.size()));
+            }
+            this->horizontalScrollBar()->setValue(scrollX);
+            this->ensureCursorVisible();
+        } else {
+            m_text.replace(start, end - start, text);
+            this->setText(ToDisplay(m_text.data(), m_text.size()));
+            this->setCursorPosition(static_cast<int>(start + text.size()));
         }
     }
 
@@ -362,20 +461,37 @@ private:
         start = std::clamp(start, 0, len);
         end = std::clamp(end, 0, len);
         if constexpr (kMulti) {
-            auto toDoc = [&](int m) {
-                int breaks = 0;
-                for (int i = 0; i + 1 < m; ++i)
-                    if (m_text[static_cast<size_t>(i)] == u'\r' && m_text[static_cast<size_t>(i) + 1] == u'\n')
-                        ++breaks, ++i;
-                return m - breaks;
-            };
             QTextCursor c(this->document());
-            c.setPosition(toDoc(start));
-            c.setPosition(toDoc(end), QTextCursor::KeepAnchor);
+            c.setPosition(DocumentPosition(start));
+            c.setPosition(DocumentPosition(end), QTextCursor::KeepAnchor);
+            // Selecting does not scroll on the platform; EM_REPLACESEL and the user do.
+            int x = this->horizontalScrollBar()->value(), y = this->verticalScrollBar()->value();
             this->setTextCursor(c);
+            this->horizontalScrollBar()->setValue(x);
+            this->verticalScrollBar()->setValue(y);
         } else {
             this->setSelection(start, end - start);
         }
+    }
+
+    // The document position of a mirror position: each line break before it is one
+    // character in the document and two (CR LF) in the mirror. Block k starts at its
+    // document position + k in the mirror; the block is found by halving, so a long
+    // text is not walked.
+    int DocumentPosition(int mirror) const
+    {
+        const QTextDocument* doc = this->document();
+        int lo = 0, hi = doc->blockCount() - 1;
+        while (lo < hi) {
+            int mid = lo + (hi - lo + 1) / 2;
+            if (doc->findBlockByNumber(mid).position() + mid <= mirror)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        QTextBlock b = doc->findBlockByNumber(lo);
+        // Between the CR and the LF of a break: the end of the line.
+        return std::min(mirror - lo, b.position() + b.length() - 1);
     }
 
     void Copy()
@@ -433,7 +549,7 @@ private:
         this->setPalette(pal);
     }
 
-    std::u16string m_text;
+    TextMirror m_text;
     QColor m_background, m_foreground;
     bool m_inViewport = false;
 };
