@@ -38,38 +38,20 @@ void CReadOnlyEdit::SetTextFont(const LOGFONT& lf)
 // selection there, so the lines already shown are neither read nor written again: a
 // line costs the same in an empty box as in one of a million lines. The text comes out
 // as reading the old text, joining "%s\r\n%s" and setting it again would give it.
-// Only the hash worker calls this, and the box is read-only to the user.
+// Only the hash worker calls this, and the box is read-only to the user; what the user
+// has selected and where the box is scrolled stay with the lines they were on.
 void CReadOnlyEdit::PrependLine(LPCTSTR pszLine)
 {
     PrependLine(m_hWnd, pszLine);
 }
 
-// Selecting the start moves the user's selection and EM_REPLACESEL scrolls the caret
-// into view; both are given back afterwards, shifted by what went in, so someone
-// reading or selecting lines keeps them while results arrive. A view at the very top
-// stays there and shows the newest line.
 void CReadOnlyEdit::PrependLine(HWND hWnd, LPCTSTR pszLine)
 {
     CString strInsert(pszLine != nullptr ? pszLine : _T(""));
     if (::GetWindowTextLengthW(hWnd) > 0)
         strInsert += _T("\r\n");
-    DWORD dwStart = 0, dwEnd = 0;
-    ::SendMessageW(hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart), reinterpret_cast<LPARAM>(&dwEnd));
-    const int nFirstLine = static_cast<int>(::SendMessageW(hWnd, EM_GETFIRSTVISIBLELINE, 0, 0));
-
     ::SendMessageW(hWnd, EM_SETSEL, 0, 0);
     ::SendMessageW(hWnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(strInsert.GetString()));
-
-    const DWORD nAdded = static_cast<DWORD>(strInsert.GetLength());
-    ::SendMessageW(hWnd, EM_SETSEL, static_cast<WPARAM>(dwStart + nAdded), static_cast<LPARAM>(dwEnd + nAdded));
-    if (nFirstLine > 0) {
-        int nBreaks = 0;
-        for (int i = 0; i + 1 < strInsert.GetLength(); ++i)
-            if (strInsert[i] == _T('\r') && strInsert[i + 1] == _T('\n'))
-                ++nBreaks;
-        const int nNow = static_cast<int>(::SendMessageW(hWnd, EM_GETFIRSTVISIBLELINE, 0, 0));
-        ::SendMessageW(hWnd, EM_LINESCROLL, 0, static_cast<LPARAM>(nFirstLine + nBreaks - nNow));
-    }
 }
 
 // Serves the edit and the static colour requests alike: a read-only edit asks as a

@@ -6,6 +6,14 @@
 // hold one) shows as its control picture (U+240D, U+240A) and so never splits a line.
 // EM_REPLACESEL changes only the replaced part of the mirror and the document, so a
 // line put in at the top costs its own length, however long the text already is.
+//
+// The result box is written by the program with EM_SETSEL + EM_REPLACESEL while the
+// user may be reading it. Once the user has clicked or typed in the box, the selection
+// they had when the program selected comes back after the program's EM_REPLACESEL,
+// moved with the text it covers; EM_REPLACESEL writes where the program selected, even
+// if the user clicks between the two messages. A view scrolled away from the top keeps
+// showing the same lines; at the top it shows the newest. Until the user touches the
+// box, both messages behave exactly as on the platform.
 // Setting a text that is some lines + "\r\n" + the current text likewise only inserts
 // those lines at the top.
 //
@@ -33,7 +41,9 @@
 #include <emmintrin.h>
 #endif
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
@@ -186,6 +196,9 @@ public:
         HWND h = this->m_hwnd;
         switch (msg) {
         case WM_SETTEXT: {
+            m_programSel.reset();
+            m_userSel.reset();
+            m_userTouched = m_userSince = false;
             auto* text = reinterpret_cast<LPCWSTR>(lParam);
             SetText(text ? std::u16string_view(text, TextLength(text)) : std::u16string_view());
             return TRUE;
@@ -213,7 +226,12 @@ public:
             return 0;
         }
         case EM_SETSEL: {
-            int start = static_cast<int>(wParam), end = static_cast<int>(lParam);
+            auto [start, end] = ClampSelection(static_cast<int>(wParam), static_cast<int>(lParam));
+            m_programSel = std::minmax(start, end);
+            m_userSince = false;
+            if constexpr (kMulti)
+                if (m_userTouched && !m_userSel)
+                    m_userSel = this->textCursor();
             SelectMirror(start, end);
             return 0;
         }
@@ -241,7 +259,7 @@ public:
                 return FALSE;
             }
         case EM_GETSEL: {
-            auto [start, end] = SelectionMirror();
+            auto [start, end] = m_programSel && !m_userSince ? *m_programSel : SelectionMirror();
             if (auto* ps = reinterpret_cast<DWORD*>(wParam))
                 *ps = static_cast<DWORD>(start);
             if (auto* pe = reinterpret_cast<DWORD*>(lParam))
@@ -265,6 +283,7 @@ public:
             ShowContextMenu(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
             return 0;
         case WM_KEYDOWN:
+            NoteUser();
             if (QKeyEvent* ke = dynamic_cast<QKeyEvent*>(this->CurrentEvent()); ke && ke->matches(QKeySequence::Copy)) {
                 Copy();
                 return 0;
@@ -275,9 +294,11 @@ public:
                 return DefWindowProcW(h, msg, wParam, lParam);
             return this->RunBaseDefault();
         case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
+            NoteUser();
+            return this->RunBaseDefault();
+        case WM_LBUTTONUP:
         case WM_RBUTTONUP:
         case WM_RBUTTONDBLCLK:
         case WM_MOUSEMOVE:
@@ -398,38 +419,85 @@ private:
         }
     }
 
-    // EM_REPLACESEL: the selection becomes the text, the caret goes after it and is
-    // scrolled into view, as on the platform. Only the replaced part of the document
-    // changes, unless a CR and an LF meet or part at its edges: then the line breaks
-    // around it change too, and the document is set again from the mirror.
+    // EM_REPLACESEL: the selection becomes the text and the caret goes after it. Only
+    // the replaced part of the document changes, unless a CR and an LF meet or part at
+    // its edges: then the line breaks around it change too, and the document is set
+    // again from the mirror.
     void ReplaceSelection(std::u16string_view text)
     {
         PacedUpdate(this);
-        auto [s, e] = SelectionMirror();
+        auto [s, e] = m_programSel ? *m_programSel : SelectionMirror();
         size_t start = static_cast<size_t>(s), end = static_cast<size_t>(e), old = m_text.size();
+        const size_t caret = start + text.size();
+        m_programSel = std::pair(static_cast<int>(caret), static_cast<int>(caret));
         if constexpr (kMulti) {
             auto isPair = [&](size_t at) { return at > 0 && at < old && m_text[at - 1] == u'\r' && m_text[at] == u'\n'; };
             char16_t before = start > 0 ? m_text[start - 1] : 0, after = end < old ? m_text[end] : 0;
             char16_t first = text.empty() ? after : text.front(), last = text.empty() ? before : text.back();
             bool local = !isPair(start) && !isPair(end) && !(before == u'\r' && first == u'\n') &&
                          !(last == u'\r' && after == u'\n');
+            QScrollBar* hbar = this->horizontalScrollBar();
+            QScrollBar* vbar = this->verticalScrollBar();
+            const int x = hbar->value(), top = vbar->value(), blocks = this->document()->blockCount();
+            const int startDoc = DocumentPosition(s);
+            const bool aboveView = this->document()->findBlock(startDoc).blockNumber() <= top;
+            // The user's selection: a cursor of its own, so it moves with its text.
+            std::optional<QTextCursor> user = m_userSel;
+            m_userSel.reset();
+            if (!user && m_userTouched)
+                user = this->textCursor();
             m_text.replace(start, end - start, text);
-            int scrollX = this->horizontalScrollBar()->value();
             if (local) {
-                QTextCursor c = this->textCursor();
+                QTextCursor c(this->document());
+                c.setPosition(startDoc);
+                c.setPosition(DocumentPosition(e), QTextCursor::KeepAnchor);
                 c.insertText(ToDisplay(text.data(), text.size()));
-                this->setTextCursor(c);
             } else {
+                int anchor = user ? user->anchor() : 0, position = user ? user->position() : 0;
                 this->setPlainText(ToDisplay(m_text.data(), m_text.size()));
-                SelectMirror(static_cast<int>(start + text.size()), static_cast<int>(start + text.size()));
+                if (user) {
+                    int last = this->document()->characterCount() - 1;
+                    user = QTextCursor(this->document());
+                    user->setPosition(std::min(anchor, last));
+                    user->setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+                }
             }
-            this->horizontalScrollBar()->setValue(scrollX);
-            this->ensureCursorVisible();
+            QTextCursor shown(this->document());
+            if (user)
+                shown = *user;
+            else  // as on the platform: the caret after the new text
+                shown.setPosition(DocumentPosition(static_cast<int>(caret)));
+            this->setTextCursor(shown);
+            hbar->setValue(x);
+            if (top > 0)  // the same lines stay in view
+                vbar->setValue(aboveView ? top + this->document()->blockCount() - blocks : top);
+            else if (user)
+                vbar->setValue(0);
+            else
+                this->ensureCursorVisible();  // the platform scrolls the caret into view
         } else {
             m_text.replace(start, end - start, text);
             this->setText(ToDisplay(m_text.data(), m_text.size()));
-            this->setCursorPosition(static_cast<int>(start + text.size()));
+            this->setCursorPosition(static_cast<int>(caret));
         }
+    }
+
+    // The user clicked or typed in the box: from now on their selection is theirs.
+    void NoteUser()
+    {
+        m_userTouched = m_userSince = true;
+        m_userSel.reset();
+    }
+
+    std::pair<int, int> ClampSelection(int start, int end) const
+    {
+        int len = static_cast<int>(m_text.size());
+        if (start == -1) {
+            start = end = -1;
+        } else if (end == -1 || end > len) {
+            end = len;
+        }
+        return {std::clamp(start, 0, len), std::clamp(end, 0, len)};
     }
 
     // Mirror positions (CR LF counts two) of the current selection.
@@ -452,14 +520,7 @@ private:
 
     void SelectMirror(int start, int end)
     {
-        int len = static_cast<int>(m_text.size());
-        if (start == -1) {
-            start = end = -1;
-        } else if (end == -1 || end > len) {
-            end = len;
-        }
-        start = std::clamp(start, 0, len);
-        end = std::clamp(end, 0, len);
+        std::tie(start, end) = ClampSelection(start, end);
         if constexpr (kMulti) {
             QTextCursor c(this->document());
             c.setPosition(DocumentPosition(start));
@@ -515,7 +576,10 @@ private:
         all->setShortcut(QKeySequence::SelectAll);
         all->setEnabled(!m_text.empty());
         QObject::connect(copy, &QAction::triggered, &menu, [this] { Copy(); });
-        QObject::connect(all, &QAction::triggered, &menu, [this] { this->selectAll(); });
+        QObject::connect(all, &QAction::triggered, &menu, [this] {
+            NoteUser();
+            this->selectAll();
+        });
         menu.exec(global);
     }
 
@@ -552,6 +616,13 @@ private:
     TextMirror m_text;
     QColor m_background, m_foreground;
     bool m_inViewport = false;
+    // The selection the program set or left with EM_SETSEL / EM_REPLACESEL, in mirror
+    // positions; whether the user has clicked or typed in the box since its text was
+    // set, and since the program last selected.
+    std::optional<std::pair<int, int>> m_programSel;
+    std::optional<QTextCursor> m_userSel;  // the user's, while the program has selected
+    bool m_userTouched = false;
+    bool m_userSince = false;
 };
 
 class MultiLineEdit : public EditWidget<QPlainTextEdit> {

@@ -194,45 +194,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PrependCase{"empty onto text", {u"a", u""}, u"\r\na"},
                     PrependCase{"tabs and wide letters", {u"X\t\u6587", u"Y\tz"}, u"Y\tz\r\nX\t\u6587"}));
 
-// A user who has scrolled down and selected something keeps both while lines arrive
-// on top: the selection moves with its text and the same lines stay in view. A view
-// at the very top stays there, on the newest line.
-TEST(ReadOnlyEdit, PrependKeepsTheUsersSelectionAndView)
-{
-    struct Case {
-        const char* what;
-        int scrollTo;  // first visible line before the new line
-        int firstAfter;
-    } cases[] = {{"scrolled down", 120, 121}, {"at the top", 0, 0}};
-    for (const Case& c : cases) {
-        SinksDlg dlg;
-        DWORD start = 0, end = 0;
-        int first = -1;
-        std::u16string text;
-        RunSinks(dlg, [&] {
-            HWND box = dlg.m_box.m_hWnd;
-            for (int i = 0; i < 300; ++i)
-                dlg.m_box.PrependLine((u"line " + std::u16string(1, u'A' + i % 26)).c_str());
-            ::SendMessageW(box, EM_SETSEL, 1000, 1010);
-            ::SendMessageW(box, EM_LINESCROLL, 0, c.scrollTo);
-            if (::SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0) != c.scrollTo)
-                return false;  // not laid out yet
-            dlg.m_box.PrependLine(u"newest");
-            ::SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-            first = static_cast<int>(::SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0));
-            CString all;
-            dlg.m_box.GetWindowText(all);
-            text = all.Str();
-            return true;
-        });
-        const DWORD shift = 8;  // "newest" and CR LF
-        EXPECT_EQ(start, 1000 + shift) << c.what;
-        EXPECT_EQ(end, 1010 + shift) << c.what;
-        EXPECT_EQ(first, c.firstAfter) << c.what;
-        EXPECT_EQ(text.substr(0, 20), u"newest\r\nline N\r\nline") << c.what;
-    }
-}
-
 // The edit's colour request is answered by the edit itself once it has a colour: the
 // brush of the last colour, black text on it.
 TEST(ReadOnlyEdit, AnswersColourRequestsWithItsOwnBrush)

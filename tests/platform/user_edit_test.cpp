@@ -12,6 +12,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
 
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/controls.h"
@@ -153,11 +154,7 @@ TEST_F(EditTest, ReplaceSelectionKeepsTheTextExactAndTheLinesInStep)
         EXPECT_EQ(Lines(), c.lines) << QString::fromUtf16(c.text).toStdString();
         DWORD s = 0, e = 0;
         SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-        // A caret that would sit between the CR and the LF of a break is at the end of
-        // the line before it.
         DWORD caret = static_cast<DWORD>(c.start + std::u16string(c.insert).size());
-        if (caret > 0 && std::u16string_view(c.expected).substr(caret - 1, 2) == u"\r\n")
-            --caret;
         EXPECT_EQ(s, caret);
         EXPECT_EQ(e, caret);
     }
@@ -198,6 +195,64 @@ TEST_F(EditTest, ManyPrependedLinesCopyExactly)
     EXPECT_EQ(e, start + length);
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString::fromStdU16String(expected.substr(start, length)));
+}
+
+// The result box gets its lines with EM_SETSEL(0, 0) + EM_REPLACESEL while the user
+// reads it. What the user selected stays selected, moved with its text; a view scrolled
+// down keeps its lines, one at the top keeps showing the newest; and a click between
+// the two messages does not move where the line goes.
+TEST_F(EditTest, PrependKeepsWhatTheUserSelectedAndTheirView)
+{
+    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+    auto prepend = [&](const char16_t* line) {
+        std::u16string insert = std::u16string(line) + (GetWindowTextLengthW(box) > 0 ? u"\r\n" : u"");
+        SendMessageW(box, EM_SETSEL, 0, 0);
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
+    };
+    auto selection = [&] {
+        DWORD s = 0, e = 0;
+        SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+        return std::pair(s, e);
+    };
+    struct Case {
+        const char* what;
+        int scrollTo;
+        int firstAfter;
+    } cases[] = {{"scrolled down", 120, 121}, {"at the top", 0, 0}};
+    for (const Case& c : cases) {
+        SetWindowTextW(box, u"");
+        for (int i = 0; i < 300; ++i)
+            prepend((u"line " + std::u16string(1, u'A' + i % 26)).c_str());
+        // Before the user touches the box, the caret follows the newest line.
+        EXPECT_EQ(selection(), std::pair(DWORD{6 + 2}, DWORD{6 + 2})) << c.what;
+
+        edit->verticalScrollBar()->setValue(c.scrollTo);
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(edit, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(edit, Qt::Key_Down, Qt::ShiftModifier);
+        auto [start, end] = selection();
+        const QString selected = edit->textCursor().selectedText();
+        const int anchor = edit->textCursor().anchor(), position = edit->textCursor().position();
+        ASSERT_EQ(end - start, 16u) << c.what;  // two lines of "line X" and CR LF
+        ASSERT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), c.scrollTo) << c.what;
+
+        prepend(u"newest");
+        // The program's own caret is after its line, as on the platform; the user's
+        // selection on screen covers the same text, one line further down.
+        EXPECT_EQ(selection(), std::pair(DWORD{8}, DWORD{8})) << c.what;
+        QTextCursor after = edit->textCursor();
+        EXPECT_EQ(after.selectedText(), selected) << c.what;
+        EXPECT_EQ(after.anchor(), anchor + 7) << c.what;  // "newest" and a line break
+        EXPECT_EQ(after.position(), position + 7) << c.what;
+        EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), c.firstAfter) << c.what;
+
+        // A click between the program's two messages.
+        SendMessageW(box, EM_SETSEL, 0, 0);
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"x\r\n"));
+        EXPECT_EQ(Text(box).substr(0, 21), u"x\r\nnewest\r\nline N\r\nli") << c.what;
+        EXPECT_EQ(GetWindowTextLengthW(box), 3 + 8 + 299 * 8 + 6) << c.what;
+    }
 }
 
 TEST_F(EditTest, CopyPutsTheSelectionAsTheBoxHoldsItOnTheClipboard)
