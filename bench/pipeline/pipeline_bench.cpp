@@ -233,8 +233,11 @@ int RunRoundTrips(long count)
     sender.join();
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
-    std::printf("cross-thread SendMessageW round trip over %ld calls: median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
-                count, at(0.5), at(0.9), at(0.99), micros.back());
+    double sum = 0;
+    for (double m : micros)
+        sum += m;
+    std::printf("cross-thread SendMessageW round trip over %ld calls: mean %.1f us, median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
+                count, sum / static_cast<double>(micros.size()), at(0.5), at(0.9), at(0.99), micros.back());
     return 0;
 }
 

@@ -44,6 +44,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
@@ -198,6 +199,7 @@ public:
         case WM_SETTEXT: {
             m_programSel.reset();
             m_userSel.reset();
+            m_caretLater.reset();
             m_userTouched = m_userSince = false;
             auto* text = reinterpret_cast<LPCWSTR>(lParam);
             SetText(text ? std::u16string_view(text, TextLength(text)) : std::u16string_view());
@@ -229,9 +231,14 @@ public:
             auto [start, end] = ClampSelection(static_cast<int>(wParam), static_cast<int>(lParam));
             m_programSel = std::minmax(start, end);
             m_userSince = false;
-            if constexpr (kMulti)
+            if constexpr (kMulti) {
                 if (m_userTouched && !m_userSel)
                     m_userSel = this->textCursor();
+                if (!m_userTouched && start == end) {
+                    m_caretLater = start;  // nothing to show until the user comes
+                    return 0;
+                }
+            }
             SelectMirror(start, end);
             return 0;
         }
@@ -345,7 +352,12 @@ public:
 
 protected:
     bool OwnDrawn() const override { return false; }
-    void BeforeBasePaint() override { RefreshColors(); }
+    void BeforeBasePaint() override
+    {
+        RefreshColors();
+        if constexpr (kMulti)
+            ReleaseUnseenLayouts();
+    }
     QPoint ClientPos(const QPoint& p) const override
     {
         if constexpr (kMulti)
@@ -402,7 +414,9 @@ private:
                 m_text.replace(0, 0, text.substr(0, n - old));
                 QTextCursor c(this->document());
                 c.movePosition(QTextCursor::Start);
+                c.beginEditBlock();  // see ReplaceSelection
                 c.insertText(ToDisplay(text.data(), n - old - 2) + QChar(u'\n'));
+                c.endEditBlock();
             } else {
                 m_text.assign(text);
                 this->setPlainText(ToDisplay(m_text.data(), m_text.size()));
@@ -451,7 +465,11 @@ private:
                 QTextCursor c(this->document());
                 c.setPosition(startDoc);
                 c.setPosition(DocumentPosition(e), QTextCursor::KeepAnchor);
+                // Inside an edit block the cursor does not lay out the line it ends on
+                // to find its x position; the line would keep its glyphs for good.
+                c.beginEditBlock();
                 c.insertText(ToDisplay(text.data(), text.size()));
+                c.endEditBlock();
             } else {
                 int anchor = user ? user->anchor() : 0, position = user ? user->position() : 0;
                 this->setPlainText(ToDisplay(m_text.data(), m_text.size()));
@@ -462,19 +480,26 @@ private:
                     user->setPosition(std::min(position, last), QTextCursor::KeepAnchor);
                 }
             }
-            QTextCursor shown(this->document());
-            if (user)
-                shown = *user;
-            else  // as on the platform: the caret after the new text
-                shown.setPosition(DocumentPosition(static_cast<int>(caret)));
-            this->setTextCursor(shown);
+            const int added = this->document()->blockCount() - blocks;
+            if (user) {
+                this->setTextCursor(*user);
+            } else {
+                // As on the platform, the caret goes after the new text. Placing Qt's
+                // cursor lays its line out, and a laid-out line keeps its glyphs: a
+                // caret nobody sees (the user has not come to the box) is placed when
+                // the user comes.
+                m_caretLater = static_cast<int>(caret);
+            }
             hbar->setValue(x);
-            if (top > 0)  // the same lines stay in view
-                vbar->setValue(aboveView ? top + this->document()->blockCount() - blocks : top);
-            else if (user)
+            if (top > 0) {  // the same lines stay in view
+                vbar->setValue(aboveView ? top + added : top);
+            } else if (user) {
                 vbar->setValue(0);
-            else
+            } else if (this->document()->findBlock(DocumentPosition(static_cast<int>(caret))).blockNumber() >=
+                       this->viewport()->height() / std::max(1, QFontMetrics(this->font()).lineSpacing())) {
+                PlaceCaret();
                 this->ensureCursorVisible();  // the platform scrolls the caret into view
+            }
         } else {
             m_text.replace(start, end - start, text);
             this->setText(ToDisplay(m_text.data(), m_text.size()));
@@ -485,8 +510,39 @@ private:
     // The user clicked or typed in the box: from now on their selection is theirs.
     void NoteUser()
     {
+        if constexpr (kMulti)
+            PlaceCaret();
         m_userTouched = m_userSince = true;
         m_userSel.reset();
+    }
+
+    // Puts Qt's cursor where the program left the caret, without scrolling.
+    void PlaceCaret()
+    {
+        if constexpr (kMulti) {
+            if (!m_caretLater)
+                return;
+            int caret = *m_caretLater;
+            m_caretLater.reset();
+            SelectMirror(caret, caret);
+        }
+    }
+
+    // A laid-out line keeps its shaped glyphs, about two kilobytes for a result line.
+    // Lines that were painted and are out of view again give them back; they are laid
+    // out anew if they come back into view.
+    void ReleaseUnseenLayouts()
+    {
+        if constexpr (kMulti) {
+            std::vector<QTextBlock> shown;
+            int lines = this->viewport()->height() / std::max(1, QFontMetrics(this->font()).lineSpacing()) + 2;
+            for (QTextBlock b = this->firstVisibleBlock(); b.isValid() && lines > 0; b = b.next(), --lines)
+                shown.push_back(b);
+            for (const QTextBlock& b : m_painted)
+                if (b.isValid() && std::find(shown.begin(), shown.end(), b) == shown.end() && b.layout()->lineCount() > 0)
+                    b.layout()->setText(QString());  // frees the glyphs; the block's text stays
+            m_painted = std::move(shown);
+        }
     }
 
     std::pair<int, int> ClampSelection(int start, int end) const
@@ -504,6 +560,8 @@ private:
     std::pair<int, int> SelectionMirror() const
     {
         if constexpr (kMulti) {
+            if (m_caretLater)
+                return {*m_caretLater, *m_caretLater};
             QTextCursor c = this->textCursor();
             auto toMirror = [&](int pos) {
                 QTextBlock b = this->document()->findBlock(pos);
@@ -621,6 +679,8 @@ private:
     // set, and since the program last selected.
     std::optional<std::pair<int, int>> m_programSel;
     std::optional<QTextCursor> m_userSel;  // the user's, while the program has selected
+    std::optional<int> m_caretLater;       // the program's caret, not yet given to Qt's cursor
+    std::vector<QTextBlock> m_painted;     // the lines the last paint showed
     bool m_userTouched = false;
     bool m_userSince = false;
 };
