@@ -495,8 +495,8 @@ private:
                 vbar->setValue(aboveView ? top + added : top);
             } else if (user) {
                 vbar->setValue(0);
-            } else if (this->document()->findBlock(DocumentPosition(static_cast<int>(caret))).blockNumber() >=
-                       this->viewport()->height() / std::max(1, QFontMetrics(this->font()).lineSpacing())) {
+            } else if ((start == 0 ? added : this->document()->findBlock(DocumentPosition(static_cast<int>(caret))).blockNumber()) >=
+                       this->viewport()->height() / std::max(1, this->fontMetrics().lineSpacing())) {
                 PlaceCaret();
                 this->ensureCursorVisible();  // the platform scrolls the caret into view
             }
@@ -599,6 +599,8 @@ private:
     // text is not walked.
     int DocumentPosition(int mirror) const
     {
+        if (mirror <= 0)
+            return 0;  // where every line of the result box goes in
         const QTextDocument* doc = this->document();
         int lo = 0, hi = doc->blockCount() - 1;
         while (lo < hi) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/user/window_p.h"
@@ -87,6 +88,7 @@ bool AnsweredSoon(const Request& req, long micros)
             __builtin_ia32_pause();
 #endif
         }
+        std::this_thread::yield();
     } while (Clock::now() < until);
     return false;
 }
@@ -175,11 +177,8 @@ private:
         for (;;) {
             const auto servedAt = Clock::now();
             const auto idleUntil = servedAt + std::chrono::microseconds(m_watch.Micros());
-            while (postedSends.load(std::memory_order_relaxed) == 0 && Clock::now() < idleUntil) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            }
+            while (postedSends.load(std::memory_order_relaxed) == 0 && Clock::now() < idleUntil)
+                std::this_thread::yield();
             if (postedSends.load(std::memory_order_relaxed) == 0) {
                 m_gaveUpAt = servedAt;  // the next request tells how long the watch would have had to be
                 break;
