@@ -159,7 +159,10 @@ int main(int argc, char** argv)
     x.ClickAt(*w, static_cast<int>(159.5 * w->width / 319), static_cast<int>(76.0 * w->height / 117));
     auto copyStart = Clock::now();
     x.Xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
-    std::string copied = x.Clipboard();
+    // The keys are only queued for the program: ask until the clipboard has its text.
+    std::string copied;
+    while ((copied = x.Clipboard()).empty() && Clock::now() - copyStart < 30s)
+        std::this_thread::sleep_for(50ms);
     double copySeconds = std::chrono::duration<double>(Clock::now() - copyStart).count();
     long lines = 0, right = 0;
     size_t at = 0;
