@@ -249,22 +249,6 @@ public:
             ReplaceSelection(text ? std::u16string_view(text, TextLength(text)) : std::u16string_view());
             return 0;
         }
-        case EM_GETFIRSTVISIBLELINE:
-            if constexpr (kMulti)
-                return this->verticalScrollBar()->value();
-            else
-                return 0;
-        case EM_LINESCROLL:
-            if constexpr (kMulti) {
-                // Columns count in the font's average character width.
-                QScrollBar* h = this->horizontalScrollBar();
-                QScrollBar* v = this->verticalScrollBar();
-                h->setValue(h->value() + static_cast<int>(wParam) * AverageCharWidth(this->font()));
-                v->setValue(v->value() + static_cast<int>(lParam));
-                return TRUE;
-            } else {
-                return FALSE;
-            }
         case EM_GETSEL: {
             auto [start, end] = m_programSel && !m_userSince ? *m_programSel : SelectionMirror();
             if (auto* ps = reinterpret_cast<DWORD*>(wParam))

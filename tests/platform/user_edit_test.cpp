@@ -234,7 +234,7 @@ TEST_F(EditTest, PrependKeepsWhatTheUserSelectedAndTheirView)
         const QString selected = edit->textCursor().selectedText();
         const int anchor = edit->textCursor().anchor(), position = edit->textCursor().position();
         ASSERT_EQ(end - start, 16u) << c.what;  // two lines of "line X" and CR LF
-        ASSERT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), c.scrollTo) << c.what;
+        ASSERT_EQ(edit->verticalScrollBar()->value(), c.scrollTo) << c.what;
 
         prepend(u"newest");
         // The program's own caret is after its line, as on the platform; the user's
@@ -244,7 +244,7 @@ TEST_F(EditTest, PrependKeepsWhatTheUserSelectedAndTheirView)
         EXPECT_EQ(after.selectedText(), selected) << c.what;
         EXPECT_EQ(after.anchor(), anchor + 7) << c.what;  // "newest" and a line break
         EXPECT_EQ(after.position(), position + 7) << c.what;
-        EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), c.firstAfter) << c.what;
+        EXPECT_EQ(edit->verticalScrollBar()->value(), c.firstAfter) << c.what;
 
         // A click between the program's two messages.
         SendMessageW(box, EM_SETSEL, 0, 0);
