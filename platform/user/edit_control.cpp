@@ -6,16 +6,16 @@
 // hold one) shows as its control picture (U+240D, U+240A) and so never splits a line.
 // EM_REPLACESEL changes only the replaced part of the mirror and the document, so a
 // line put in at the top costs its own length, however long the text already is.
+// Setting a text that is some lines + "\r\n" + the current text likewise only inserts
+// those lines at the top.
 //
 // The result box is written by the program with EM_SETSEL + EM_REPLACESEL while the
 // user may be reading it. Once the user has clicked or typed in the box, the selection
 // they had when the program selected comes back after the program's EM_REPLACESEL,
 // moved with the text it covers; EM_REPLACESEL writes where the program selected, even
-// if the user clicks between the two messages. A view scrolled away from the top keeps
-// showing the same lines; at the top it shows the newest. Until the user touches the
-// box, both messages behave exactly as on the platform.
-// Setting a text that is some lines + "\r\n" + the current text likewise only inserts
-// those lines at the top.
+// if the user clicks between the two messages. A view the user scrolled away from the
+// top keeps showing the same lines; at the top it shows the newest. Until the user
+// touches or scrolls the box, both messages behave exactly as on the platform.
 //
 // Colours come from the parent's colour request (WM_CTLCOLOREDIT, or WM_CTLCOLORSTATIC
 // for a read-only or disabled edit, as on the platform): the brush's colour is the
