@@ -1,8 +1,5 @@
 #include "controls/read_only_edit.h"
 
-#include <algorithm>
-#include <string>
-
 BEGIN_MESSAGE_MAP(CReadOnlyEdit, CEdit)
     ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
@@ -37,40 +34,24 @@ void CReadOnlyEdit::SetTextFont(const LOGFONT& lf)
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
-// Read, join, write back: the whole text goes out of the control and in again, so the
-// box holds exactly what the user copies. Only the hash worker calls this, and the box
-// is read-only to the user, so the read and the write need no lock between them.
+// The line goes in at the very start of the text as a replacement of the empty
+// selection there, so the lines already shown are neither read nor written again: a
+// line costs the same in an empty box as in one of a million lines. The text comes out
+// as reading the old text, joining "%s\r\n%s" and setting it again would give it.
+// Only the hash worker calls this, and the box is read-only to the user; what the user
+// has selected and where the box is scrolled stay with the lines they were on.
 void CReadOnlyEdit::PrependLine(LPCTSTR pszLine)
 {
     PrependLine(m_hWnd, pszLine);
 }
 
-// The old text is read straight into its place behind the new line and CR LF, and
-// the buffer is kept for the next line: the box grows by one line per hashed file, and
-// with many thousands of lines a fresh buffer and extra copies per line would cost
-// more than the hashing.
 void CReadOnlyEdit::PrependLine(HWND hWnd, LPCTSTR pszLine)
 {
-    thread_local std::u16string buffer;
-    const size_t nLine = WideLength(pszLine);
-    const int nOld = ::GetWindowTextLengthW(hWnd);
-    if (nOld <= 0) {
-        ::SetWindowTextW(hWnd, pszLine != nullptr ? pszLine : _T(""));
-        return;
-    }
-    buffer.resize(nLine + 2 + static_cast<size_t>(nOld) + 1);
-    std::copy(pszLine, pszLine + nLine, buffer.begin());
-    buffer[nLine] = u'\r';
-    buffer[nLine + 1] = u'\n';
-    int nGot = ::GetWindowTextW(hWnd, buffer.data() + nLine + 2, nOld + 1);
-    if (nGot <= 0) {  // the box went away meanwhile
-        ::SetWindowTextW(hWnd, pszLine != nullptr ? pszLine : _T(""));
-        return;
-    }
-    buffer[nLine + 2 + static_cast<size_t>(nGot)] = 0;
-    ::SetWindowTextW(hWnd, buffer.data());
-    if (buffer.capacity() > 4 * buffer.size() + 4096)
-        std::u16string().swap(buffer);  // a much shorter text now: give the memory back
+    CString strInsert(pszLine != nullptr ? pszLine : _T(""));
+    if (::GetWindowTextLengthW(hWnd) > 0)
+        strInsert += _T("\r\n");
+    ::SendMessageW(hWnd, EM_SETSEL, 0, 0);
+    ::SendMessageW(hWnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(strInsert.GetString()));
 }
 
 // Serves the edit and the static colour requests alike: a read-only edit asks as a

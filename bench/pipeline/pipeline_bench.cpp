@@ -82,6 +82,19 @@ private:
     qint64 m_longest = 0;
 };
 
+long ResidentKiB()
+{
+    long kib = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1)
+                break;
+        std::fclose(status);
+    }
+    return kib;
+}
+
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -162,6 +175,7 @@ int RunFolder(long files, long size, bool keep)
 // PrependLine each, as the result sink does.
 int RunPrepends(long count)
 {
+    long rssKiB = 0;
     BenchDlg dlg;
     GapMeter gaps;
     std::thread sender;
@@ -188,14 +202,16 @@ int RunPrepends(long count)
             elapsed = Seconds(start);
             gaps.Stop();
             watch.stop();
+            rssKiB = ResidentKiB();
             dlg.Close();
         }
     });
     watch.start();
     dlg.DoModal();
     sender.join();
-    std::printf("result box: %ld lines put on top in %.3f s; longest event-loop gap %.1f ms\n", count, elapsed,
-                gaps.LongestMs());
+    std::printf("result box: %ld lines put on top in %.3f s (%.1f us per line); longest event-loop gap %.1f ms; "
+                "resident memory with the lines in the box %.1f MiB\n",
+                count, elapsed, elapsed * 1e6 / static_cast<double>(count), gaps.LongestMs(), rssKiB / 1024.0);
     return 0;
 }
 
@@ -233,8 +249,11 @@ int RunRoundTrips(long count)
     sender.join();
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
-    std::printf("cross-thread SendMessageW round trip over %ld calls: median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
-                count, at(0.5), at(0.9), at(0.99), micros.back());
+    double sum = 0;
+    for (double m : micros)
+        sum += m;
+    std::printf("cross-thread SendMessageW round trip over %ld calls: mean %.1f us, median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
+                count, sum / static_cast<double>(micros.size()), at(0.5), at(0.9), at(0.99), micros.back());
     return 0;
 }
 

@@ -4,9 +4,18 @@
 // was set, so WM_GETTEXT is a copy and a copy to the clipboard gives back what the box
 // holds. The document shows "\r\n" as a line break; a lone CR or LF (a file name may
 // hold one) shows as its control picture (U+240D, U+240A) and so never splits a line.
-// Setting a text that is some lines + "\r\n" + the current text only inserts those
-// lines at the top of the document: the result box gets one such prepend per file and
-// must not lay out a long text again each time.
+// EM_REPLACESEL changes only the replaced part of the mirror and the document, so a
+// line put in at the top costs its own length, however long the text already is.
+// Setting a text that is some lines + "\r\n" + the current text likewise only inserts
+// those lines at the top.
+//
+// The result box is written by the program with EM_SETSEL + EM_REPLACESEL while the
+// user may be reading it. Once the user has clicked or typed in the box, the selection
+// they had when the program selected comes back after the program's EM_REPLACESEL,
+// moved with the text it covers; EM_REPLACESEL writes where the program selected, even
+// if the user clicks between the two messages. A view the user scrolled away from the
+// top keeps showing the same lines; at the top it shows the newest. Until the user
+// touches or scrolls the box, both messages behave exactly as on the platform.
 //
 // Colours come from the parent's colour request (WM_CTLCOLOREDIT, or WM_CTLCOLORSTATIC
 // for a read-only or disabled edit, as on the platform): the brush's colour is the
@@ -32,7 +41,10 @@
 #include <emmintrin.h>
 #endif
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
@@ -110,6 +122,47 @@ QString ToQString(const std::u16string& s)
     return out;
 }
 
+// The window text as it was set, CR LF between lines. Lines arrive at the front, one
+// per hashed file, so room is kept before the text's start: a line put in front costs
+// its own length, and the text stays one contiguous run for WM_GETTEXT.
+class TextMirror {
+public:
+    size_t size() const { return m_buf.size() - m_start; }
+    bool empty() const { return size() == 0; }
+    const char16_t* data() const { return m_buf.data() + m_start; }
+    char16_t operator[](size_t i) const { return m_buf[m_start + i]; }
+    std::u16string substr(size_t pos, size_t n) const { return m_buf.substr(m_start + pos, n); }
+
+    void assign(std::u16string_view text)
+    {
+        m_buf.assign(text);
+        m_buf.shrink_to_fit();
+        m_start = 0;
+    }
+
+    void replace(size_t pos, size_t len, std::u16string_view text)
+    {
+        if (pos == 0 && len == 0 && text.size() > m_start) {
+            // Room in front for about as much again as the text holds.
+            size_t room = std::max(size(), text.size()) + 64;
+            std::u16string grown(room, u'\0');
+            grown.append(data(), size());
+            m_buf.swap(grown);
+            m_start = room;
+        }
+        if (pos == 0 && len == 0) {
+            m_start -= text.size();
+            std::copy(text.begin(), text.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_start));
+        } else {
+            m_buf.replace(m_start + pos, len, text);
+        }
+    }
+
+private:
+    std::u16string m_buf;
+    size_t m_start = 0;
+};
+
 int AverageCharWidth(const QFont& font)
 {
     QFontMetrics fm(font);
@@ -145,6 +198,10 @@ public:
         HWND h = this->m_hwnd;
         switch (msg) {
         case WM_SETTEXT: {
+            m_programSel.reset();
+            m_userSel.reset();
+            m_caretLater.reset();
+            m_userTouched = m_userSince = false;
             auto* text = reinterpret_cast<LPCWSTR>(lParam);
             SetText(text ? std::u16string_view(text, TextLength(text)) : std::u16string_view());
             return TRUE;
@@ -172,12 +229,29 @@ public:
             return 0;
         }
         case EM_SETSEL: {
-            int start = static_cast<int>(wParam), end = static_cast<int>(lParam);
+            auto [start, end] = ClampSelection(static_cast<int>(wParam), static_cast<int>(lParam));
+            m_programSel = std::minmax(start, end);
+            m_userSince = false;
+            if constexpr (kMulti) {
+                if (m_userTouched && !m_userSel)
+                    m_userSel = this->textCursor();
+                if (!m_userTouched && start == end) {
+                    m_caretLater = start;  // nothing to show until the user comes
+                    return 0;
+                }
+            }
             SelectMirror(start, end);
             return 0;
         }
+        case EM_REPLACESEL: {
+            // Also on a read-only edit: read-only keeps the user from typing, not the
+            // program from writing.
+            auto* text = reinterpret_cast<LPCWSTR>(lParam);
+            ReplaceSelection(text ? std::u16string_view(text, TextLength(text)) : std::u16string_view());
+            return 0;
+        }
         case EM_GETSEL: {
-            auto [start, end] = SelectionMirror();
+            auto [start, end] = m_programSel && !m_userSince ? *m_programSel : SelectionMirror();
             if (auto* ps = reinterpret_cast<DWORD*>(wParam))
                 *ps = static_cast<DWORD>(start);
             if (auto* pe = reinterpret_cast<DWORD*>(lParam))
@@ -205,6 +279,7 @@ public:
             return 0;
         }
         case WM_KEYDOWN:
+            NoteUser();
             if (QKeyEvent* ke = dynamic_cast<QKeyEvent*>(this->CurrentEvent()); ke && ke->matches(QKeySequence::Copy)) {
                 Copy();
                 return 0;
@@ -215,9 +290,11 @@ public:
                 return DefWindowProcW(h, msg, wParam, lParam);
             return this->RunBaseDefault();
         case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
+            NoteUser();
+            return this->RunBaseDefault();
+        case WM_LBUTTONUP:
         case WM_RBUTTONUP:
         case WM_RBUTTONDBLCLK:
         case WM_MOUSEMOVE:
@@ -264,7 +341,12 @@ public:
 
 protected:
     bool OwnDrawn() const override { return false; }
-    void BeforeBasePaint() override { RefreshColors(); }
+    void BeforeBasePaint() override
+    {
+        RefreshColors();
+        if constexpr (kMulti)
+            ReleaseUnseenLayouts();
+    }
     QPoint ClientPos(const QPoint& p) const override
     {
         if constexpr (kMulti)
@@ -318,10 +400,12 @@ private:
                            std::memcmp(text.data() + (n - old), m_text.data(), old * sizeof(char16_t)) == 0;
             if (prepend) {
                 // Only the new lines go into the mirror and the document.
-                m_text.insert(0, text.data(), n - old);
+                m_text.replace(0, 0, text.substr(0, n - old));
                 QTextCursor c(this->document());
                 c.movePosition(QTextCursor::Start);
+                c.beginEditBlock();  // see ReplaceSelection
                 c.insertText(ToDisplay(text.data(), n - old - 2) + QChar(u'\n'));
+                c.endEditBlock();
             } else {
                 m_text.assign(text);
                 this->setPlainText(ToDisplay(m_text.data(), m_text.size()));
@@ -338,10 +422,135 @@ private:
         }
     }
 
+    // EM_REPLACESEL: the selection becomes the text and the caret goes after it. Only
+    // the replaced part of the document changes, unless a CR and an LF meet or part at
+    // its edges: then the line breaks around it change too, and the document is set
+    // again from the mirror.
+    void ReplaceSelection(std::u16string_view text)
+    {
+        PacedUpdate(this);
+        auto [s, e] = m_programSel ? *m_programSel : SelectionMirror();
+        size_t start = static_cast<size_t>(s), end = static_cast<size_t>(e), old = m_text.size();
+        const size_t caret = start + text.size();
+        m_programSel = std::pair(static_cast<int>(caret), static_cast<int>(caret));
+        if constexpr (kMulti) {
+            auto isPair = [&](size_t at) { return at > 0 && at < old && m_text[at - 1] == u'\r' && m_text[at] == u'\n'; };
+            char16_t before = start > 0 ? m_text[start - 1] : 0, after = end < old ? m_text[end] : 0;
+            char16_t first = text.empty() ? after : text.front(), last = text.empty() ? before : text.back();
+            bool local = !isPair(start) && !isPair(end) && !(before == u'\r' && first == u'\n') &&
+                         !(last == u'\r' && after == u'\n');
+            QScrollBar* hbar = this->horizontalScrollBar();
+            QScrollBar* vbar = this->verticalScrollBar();
+            const int x = hbar->value(), top = vbar->value(), blocks = this->document()->blockCount();
+            const int startDoc = DocumentPosition(s);
+            const bool aboveView = this->document()->findBlock(startDoc).blockNumber() <= top;
+            // The user's selection: a cursor of its own, so it moves with its text.
+            std::optional<QTextCursor> user = m_userSel;
+            m_userSel.reset();
+            if (!user && m_userTouched)
+                user = this->textCursor();
+            m_text.replace(start, end - start, text);
+            if (local) {
+                QTextCursor c(this->document());
+                c.setPosition(startDoc);
+                c.setPosition(DocumentPosition(e), QTextCursor::KeepAnchor);
+                // Inside an edit block the cursor does not lay out the line it ends on
+                // to find its x position; the line would keep its glyphs for good.
+                c.beginEditBlock();
+                c.insertText(ToDisplay(text.data(), text.size()));
+                c.endEditBlock();
+            } else {
+                int anchor = user ? user->anchor() : 0, position = user ? user->position() : 0;
+                this->setPlainText(ToDisplay(m_text.data(), m_text.size()));
+                if (user) {
+                    int last = this->document()->characterCount() - 1;
+                    user = QTextCursor(this->document());
+                    user->setPosition(std::min(anchor, last));
+                    user->setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+                }
+            }
+            const int added = this->document()->blockCount() - blocks;
+            if (user) {
+                this->setTextCursor(*user);
+            } else {
+                // As on the platform, the caret goes after the new text. Placing Qt's
+                // cursor lays its line out, and a laid-out line keeps its glyphs: a
+                // caret nobody sees (the user has not come to the box) is placed when
+                // the user comes.
+                m_caretLater = static_cast<int>(caret);
+            }
+            hbar->setValue(x);
+            if (top > 0) {  // the same lines stay in view
+                vbar->setValue(aboveView ? top + added : top);
+            } else if (user) {
+                vbar->setValue(0);
+            } else if ((start == 0 ? added : this->document()->findBlock(DocumentPosition(static_cast<int>(caret))).blockNumber()) >=
+                       this->viewport()->height() / std::max(1, this->fontMetrics().lineSpacing())) {
+                PlaceCaret();
+                this->ensureCursorVisible();  // the platform scrolls the caret into view
+            }
+        } else {
+            m_text.replace(start, end - start, text);
+            this->setText(ToDisplay(m_text.data(), m_text.size()));
+            this->setCursorPosition(static_cast<int>(caret));
+        }
+    }
+
+    // The user clicked or typed in the box: from now on their selection is theirs.
+    void NoteUser()
+    {
+        if constexpr (kMulti)
+            PlaceCaret();
+        m_userTouched = m_userSince = true;
+        m_userSel.reset();
+    }
+
+    // Puts Qt's cursor where the program left the caret, without scrolling.
+    void PlaceCaret()
+    {
+        if constexpr (kMulti) {
+            if (!m_caretLater)
+                return;
+            int caret = *m_caretLater;
+            m_caretLater.reset();
+            SelectMirror(caret, caret);
+        }
+    }
+
+    // A laid-out line keeps its shaped glyphs, about two kilobytes for a result line.
+    // Lines that were painted and are out of view again give them back; they are laid
+    // out anew if they come back into view.
+    void ReleaseUnseenLayouts()
+    {
+        if constexpr (kMulti) {
+            std::vector<QTextBlock> shown;
+            int lines = this->viewport()->height() / std::max(1, QFontMetrics(this->font()).lineSpacing()) + 2;
+            for (QTextBlock b = this->firstVisibleBlock(); b.isValid() && lines > 0; b = b.next(), --lines)
+                shown.push_back(b);
+            for (const QTextBlock& b : m_painted)
+                if (b.isValid() && std::find(shown.begin(), shown.end(), b) == shown.end() && b.layout()->lineCount() > 0)
+                    b.layout()->setText(QString());  // frees the glyphs; the block's text stays
+            m_painted = std::move(shown);
+        }
+    }
+
+    std::pair<int, int> ClampSelection(int start, int end) const
+    {
+        int len = static_cast<int>(m_text.size());
+        if (start == -1) {
+            start = end = -1;
+        } else if (end == -1 || end > len) {
+            end = len;
+        }
+        return {std::clamp(start, 0, len), std::clamp(end, 0, len)};
+    }
+
     // Mirror positions (CR LF counts two) of the current selection.
     std::pair<int, int> SelectionMirror() const
     {
         if constexpr (kMulti) {
+            if (m_caretLater)
+                return {*m_caretLater, *m_caretLater};
             QTextCursor c = this->textCursor();
             auto toMirror = [&](int pos) {
                 QTextBlock b = this->document()->findBlock(pos);
@@ -358,29 +567,41 @@ private:
 
     void SelectMirror(int start, int end)
     {
-        int len = static_cast<int>(m_text.size());
-        if (start == -1) {
-            start = end = -1;
-        } else if (end == -1 || end > len) {
-            end = len;
-        }
-        start = std::clamp(start, 0, len);
-        end = std::clamp(end, 0, len);
+        std::tie(start, end) = ClampSelection(start, end);
         if constexpr (kMulti) {
-            auto toDoc = [&](int m) {
-                int breaks = 0;
-                for (int i = 0; i + 1 < m; ++i)
-                    if (m_text[static_cast<size_t>(i)] == u'\r' && m_text[static_cast<size_t>(i) + 1] == u'\n')
-                        ++breaks, ++i;
-                return m - breaks;
-            };
             QTextCursor c(this->document());
-            c.setPosition(toDoc(start));
-            c.setPosition(toDoc(end), QTextCursor::KeepAnchor);
+            c.setPosition(DocumentPosition(start));
+            c.setPosition(DocumentPosition(end), QTextCursor::KeepAnchor);
+            // Selecting does not scroll on the platform; EM_REPLACESEL and the user do.
+            int x = this->horizontalScrollBar()->value(), y = this->verticalScrollBar()->value();
             this->setTextCursor(c);
+            this->horizontalScrollBar()->setValue(x);
+            this->verticalScrollBar()->setValue(y);
         } else {
             this->setSelection(start, end - start);
         }
+    }
+
+    // The document position of a mirror position: each line break before it is one
+    // character in the document and two (CR LF) in the mirror. Block k starts at its
+    // document position + k in the mirror; the block is found by halving, so a long
+    // text is not walked.
+    int DocumentPosition(int mirror) const
+    {
+        if (mirror <= 0)
+            return 0;  // where every line of the result box goes in
+        const QTextDocument* doc = this->document();
+        int lo = 0, hi = doc->blockCount() - 1;
+        while (lo < hi) {
+            int mid = lo + (hi - lo + 1) / 2;
+            if (doc->findBlockByNumber(mid).position() + mid <= mirror)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        QTextBlock b = doc->findBlockByNumber(lo);
+        // Between the CR and the LF of a break: the end of the line.
+        return std::min(mirror - lo, b.position() + b.length() - 1);
     }
 
     void Copy()
@@ -408,7 +629,10 @@ private:
         all->setShortcut(QKeySequence::SelectAll);
         all->setEnabled(!m_text.empty());
         QObject::connect(copy, &QAction::triggered, &menu, [this] { Copy(); });
-        QObject::connect(all, &QAction::triggered, &menu, [this] { this->selectAll(); });
+        QObject::connect(all, &QAction::triggered, &menu, [this] {
+            NoteUser();
+            this->selectAll();
+        });
         menu.exec(global);
     }
 
@@ -442,9 +666,18 @@ private:
         this->setPalette(pal);
     }
 
-    std::u16string m_text;
+    TextMirror m_text;
     QColor m_background, m_foreground;
     bool m_inViewport = false;
+    // The selection the program set or left with EM_SETSEL / EM_REPLACESEL, in mirror
+    // positions; whether the user has clicked or typed in the box since its text was
+    // set, and since the program last selected.
+    std::optional<std::pair<int, int>> m_programSel;
+    std::optional<QTextCursor> m_userSel;  // the user's, while the program has selected
+    std::optional<int> m_caretLater;       // the program's caret, not yet given to Qt's cursor
+    std::vector<QTextBlock> m_painted;     // the lines the last paint showed
+    bool m_userTouched = false;
+    bool m_userSince = false;
 };
 
 class MultiLineEdit : public EditWidget<QPlainTextEdit> {

@@ -9,11 +9,12 @@
 #include <QtCore/QObject>
 #include <QtCore/QThread>
 
-#include <atomic>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/user/window_p.h"
@@ -50,10 +51,35 @@ struct Request {
 // costs about as much again on a virtual machine whose idle core has halted, and a
 // worker sends several messages per file, so the sender watches for the answer for a
 // short while before it goes to sleep on the condition variable.
-bool AnsweredSoon(const Request& req)
+//
+// Watching pays only while answers do come that fast. When the cores are busy with
+// other programs, the window's thread waits for a core itself, and a sender that
+// watches takes a core it may need: then the watch shrinks to nothing, and grows back
+// once answers come quickly again.
+constexpr long kWatchMicros = 200;
+
+class WatchBudget {
+public:
+    explicit WatchBudget(long full) : m_full(full), m_micros(full) {}
+    long Micros() const { return m_micros; }
+    // How long the answer (or the next request) took, watched or not.
+    void Took(std::chrono::steady_clock::duration d)
+    {
+        if (d <= std::chrono::microseconds(m_full))
+            m_micros = std::min(m_full, m_micros * 2 + 8);
+        else
+            m_micros /= 4;
+    }
+
+private:
+    long m_full;
+    long m_micros;
+};
+
+bool AnsweredSoon(const Request& req, long micros)
 {
     using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + std::chrono::microseconds(200);
+    const auto until = Clock::now() + std::chrono::microseconds(micros);
     do {
         for (int i = 0; i < 64; ++i) {
             if (req.answered.load(std::memory_order_acquire))
@@ -62,6 +88,7 @@ bool AnsweredSoon(const Request& req)
             __builtin_ia32_pause();
 #endif
         }
+        std::this_thread::yield();
     } while (Clock::now() < until);
     return false;
 }
@@ -108,6 +135,10 @@ public:
     {
         g_handOver.load(std::memory_order_acquire);
         if (e->type() == kSendEvent) {
+            if (!m_serving && m_gaveUpAt != std::chrono::steady_clock::time_point()) {
+                m_watch.Took(std::chrono::steady_clock::now() - m_gaveUpAt);
+                m_gaveUpAt = {};
+            }
             postedSends.fetch_sub(1, std::memory_order_relaxed);
             auto req = static_cast<SendEvent*>(e)->request;
             Unpend(req);
@@ -129,6 +160,8 @@ public:
 
 private:
     bool m_serving = false;
+    WatchBudget m_watch{100};
+    std::chrono::steady_clock::time_point m_gaveUpAt;
 
     // A worker sends its messages in short bursts (several per file). Going back to
     // sleep in the event loop between two of them costs a wake-up each time, so this
@@ -142,13 +175,16 @@ private:
         using Clock = std::chrono::steady_clock;
         const auto end = Clock::now() + std::chrono::milliseconds(4);
         for (;;) {
-            const auto idleUntil = Clock::now() + std::chrono::microseconds(100);
-            while (postedSends.load(std::memory_order_relaxed) == 0 && Clock::now() < idleUntil) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
+            const auto servedAt = Clock::now();
+            const auto idleUntil = servedAt + std::chrono::microseconds(m_watch.Micros());
+            while (postedSends.load(std::memory_order_relaxed) == 0 && Clock::now() < idleUntil)
+                std::this_thread::yield();
+            if (postedSends.load(std::memory_order_relaxed) == 0) {
+                m_gaveUpAt = servedAt;  // the next request tells how long the watch would have had to be
+                break;
             }
-            if (postedSends.load(std::memory_order_relaxed) == 0 || Clock::now() >= end)
+            m_watch.Took(Clock::now() - servedAt);
+            if (Clock::now() >= end)
                 break;
             QCoreApplication::sendPostedEvents(this, kSendEvent);
         }
@@ -181,10 +217,14 @@ LRESULT SendAcross(HWND hwnd, QObject* dispatcher, UINT msg, WPARAM wParam, LPAR
     auto* event = new SendEvent(req);
     g_handOver.fetch_add(1, std::memory_order_release);
     static_cast<Dispatcher*>(dispatcher)->postedSends.fetch_add(1, std::memory_order_relaxed);
+    thread_local WatchBudget watch(kWatchMicros);
+    const auto sent = std::chrono::steady_clock::now();
     QCoreApplication::postEvent(dispatcher, event);
-    AnsweredSoon(*req);
+    if (watch.Micros() > 0)
+        AnsweredSoon(*req, watch.Micros());
     std::unique_lock lock(req->mutex);
     req->cv.wait(lock, [&] { return req->done; });
+    watch.Took(std::chrono::steady_clock::now() - sent);
     return req->result;
 }
 

@@ -12,6 +12,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
 
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/controls.h"
@@ -118,6 +119,140 @@ TEST_F(EditTest, PrependingLinesKeepsTheTextExactAndInsertsOnlyTheNewLines)
     SetWindowTextW(box, u"LINEX\tf\r\nsomething else");
     EXPECT_EQ(Text(box), u"LINEX\tf\r\nsomething else");
     EXPECT_EQ(Lines(), (QStringList{"LINEX\tf", "something else"}));
+}
+
+// EM_REPLACESEL puts its text in place of the selection, also in a read-only box, and
+// leaves the caret after it. Only where a CR and an LF meet or part does a line break
+// appear or go.
+TEST_F(EditTest, ReplaceSelectionKeepsTheTextExactAndTheLinesInStep)
+{
+    struct Case {
+        const char16_t* text;
+        int start, end;
+        const char16_t* insert;
+        const char16_t* expected;
+        QStringList lines;
+    } cases[] = {
+        {u"", 0, 0, u"a", u"a", {"a"}},
+        {u"", 0, 0, u"", u"", {""}},
+        {u"a", 0, 0, u"b\r\n", u"b\r\na", {"b", "a"}},
+        {u"b\r\na", 0, 0, u"\r\n", u"\r\nb\r\na", {"", "b", "a"}},
+        {u"b\r\na", 0, 0, u"x\r\ny\r\n", u"x\r\ny\r\nb\r\na", {"x", "y", "b", "a"}},
+        {u"one\r\ntwo\r\nthree", 5, 8, u"2", u"one\r\n2\r\nthree", {"one", "2", "three"}},
+        {u"one\r\ntwo\r\nthree", 3, 5, u"", u"onetwo\r\nthree", {"onetwo", "three"}},
+        {u"one\r\ntwo", 8, 8, u"\r\nend", u"one\r\ntwo\r\nend", {"one", "two", "end"}},
+        // A lone CR and a lone LF that come to meet become a line break.
+        {u"a\r", 2, 2, u"\nb", u"a\r\nb", {"a", "b"}},
+        {u"a\rX\nb", 2, 3, u"", u"a\r\nb", {"a", "b"}},
+        {u"a\rX\nb", 2, 3, u"\t", u"a\r\t\nb", {QString::fromUtf16(u"a\u240D\t\u240Ab")}},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextW(box, c.text);
+        SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(c.insert));
+        EXPECT_EQ(Text(box), c.expected) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(Lines(), c.lines) << QString::fromUtf16(c.text).toStdString();
+        DWORD s = 0, e = 0;
+        SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+        DWORD caret = static_cast<DWORD>(c.start + std::u16string(c.insert).size());
+        EXPECT_EQ(s, caret);
+        EXPECT_EQ(e, caret);
+    }
+}
+
+// Many lines put on top one at a time, as the result box gets them: the text and what
+// Select All and Copy give are the same, byte for byte, and selections far down the
+// text land where they should.
+TEST_F(EditTest, ManyPrependedLinesCopyExactly)
+{
+    constexpr int kLines = 20000;
+    std::u16string expected;
+    for (int i = 0; i < kLines; ++i) {
+        std::u16string line = u"0123456789ABCDEF0123456789ABCDEF\tfile " + std::u16string(1, u'a' + i % 26) +
+                              QString::number(i).toStdU16String();
+        std::u16string insert = expected.empty() ? line : line + u"\r\n";
+        SendMessageW(box, EM_SETSEL, 0, 0);
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
+        expected.insert(0, insert);
+    }
+    EXPECT_EQ(GetWindowTextLengthW(box), static_cast<int>(expected.size()));
+    EXPECT_EQ(Text(box), expected);
+    EXPECT_EQ(SendMessageW(box, EM_GETLINECOUNT, 0, 0), kLines);
+
+    QWidget* w = WidgetOf(box);
+    w->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString::fromStdU16String(expected));
+
+    // A selection deep in the text, across line breaks.
+    size_t start = expected.size() / 2 + 7, length = 500;
+    SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
+    DWORD s = 0, e = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    EXPECT_EQ(s, start);
+    EXPECT_EQ(e, start + length);
+    QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString::fromStdU16String(expected.substr(start, length)));
+}
+
+// The result box gets its lines with EM_SETSEL(0, 0) + EM_REPLACESEL while the user
+// reads it. What the user selected stays selected, moved with its text; a view scrolled
+// down keeps its lines, one at the top keeps showing the newest; and a click between
+// the two messages does not move where the line goes.
+TEST_F(EditTest, PrependKeepsWhatTheUserSelectedAndTheirView)
+{
+    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+    auto prepend = [&](const char16_t* line) {
+        std::u16string insert = std::u16string(line) + (GetWindowTextLengthW(box) > 0 ? u"\r\n" : u"");
+        SendMessageW(box, EM_SETSEL, 0, 0);
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
+    };
+    auto selection = [&] {
+        DWORD s = 0, e = 0;
+        SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+        return std::pair(s, e);
+    };
+    struct Case {
+        const char* what;
+        int scrollTo;
+        int firstAfter;
+    } cases[] = {{"scrolled down", 120, 121}, {"at the top", 0, 0}};
+    for (const Case& c : cases) {
+        SetWindowTextW(box, u"");
+        for (int i = 0; i < 300; ++i)
+            prepend((u"line " + std::u16string(1, u'A' + i % 26)).c_str());
+        // Before the user touches the box, the caret follows the newest line.
+        EXPECT_EQ(selection(), std::pair(DWORD{6 + 2}, DWORD{6 + 2})) << c.what;
+
+        edit->verticalScrollBar()->setValue(c.scrollTo);
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(edit, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(edit, Qt::Key_Down, Qt::ShiftModifier);
+        auto [start, end] = selection();
+        const QString selected = edit->textCursor().selectedText();
+        const int anchor = edit->textCursor().anchor(), position = edit->textCursor().position();
+        ASSERT_EQ(end - start, 16u) << c.what;  // two lines of "line X" and CR LF
+        ASSERT_EQ(edit->verticalScrollBar()->value(), c.scrollTo) << c.what;
+
+        prepend(u"newest");
+        // The program's own caret is after its line, as on the platform; the user's
+        // selection on screen covers the same text, one line further down.
+        EXPECT_EQ(selection(), std::pair(DWORD{8}, DWORD{8})) << c.what;
+        QTextCursor after = edit->textCursor();
+        EXPECT_EQ(after.selectedText(), selected) << c.what;
+        EXPECT_EQ(after.anchor(), anchor + 7) << c.what;  // "newest" and a line break
+        EXPECT_EQ(after.position(), position + 7) << c.what;
+        EXPECT_EQ(edit->verticalScrollBar()->value(), c.firstAfter) << c.what;
+
+        // A click between the program's two messages.
+        SendMessageW(box, EM_SETSEL, 0, 0);
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"x\r\n"));
+        EXPECT_EQ(Text(box).substr(0, 21), u"x\r\nnewest\r\nline N\r\nli") << c.what;
+        EXPECT_EQ(GetWindowTextLengthW(box), 3 + 8 + 299 * 8 + 6) << c.what;
+    }
 }
 
 TEST_F(EditTest, CopyPutsTheSelectionAsTheBoxHoldsItOnTheClipboard)

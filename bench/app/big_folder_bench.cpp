@@ -1,0 +1,203 @@
+// A big folder through the real program, as a user meets it: FILES files of SIZE bytes
+// in one folder named on quillet's command line, on a private X server with real
+// painting. md5sum runs over the same files in the same run, with the page cache warm
+// for both. Reports:
+//   - the time from start until the program goes idle, against md5sum's;
+//   - resident memory once idle;
+//   - whether every line of the box (copied with Ctrl+A, Ctrl+C) is right.
+// How long the user-interface thread goes without its event loop is measured inside
+// the process by pipeline-bench, which runs the same window under the same X server
+// when started with QT_QPA_PLATFORM=xcb on an X server (xvfb-run).
+//
+//   big-folder-bench [FILES [SIZE]]        defaults: 100000 files of 4096 bytes
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/x_session.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long long CpuTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(all.substr(close + 2));
+    std::string f;
+    long long utime = 0, stime = 0;
+    for (int i = 3; fields >> f; ++i) {
+        if (i == 14)
+            utime = std::atoll(f.c_str());
+        if (i == 15) {
+            stime = std::atoll(f.c_str());
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+std::string StatusField(pid_t pid, const std::string& name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name + ":", 0) == 0) {
+            auto at = line.find_first_not_of(" \t", name.size() + 1);
+            return at == std::string::npos ? "?" : line.substr(at);
+        }
+    return "?";
+}
+
+// md5sum over every file of the folder: its time and its digests by file name.
+double RunMd5sum(const fs::path& dir, std::map<std::string, std::string>* digests)
+{
+    std::string list = (dir.parent_path() / (dir.filename().string() + ".md5")).string();
+    std::string command = "cd '" + dir.string() + "' && find . -maxdepth 1 -type f -print0 | xargs -0 md5sum > '" + list + "'";
+    auto start = Clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (digests) {
+        std::ifstream in(list);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.size() > 36 && line.compare(32, 4, "  ./") == 0) {
+                std::string hex = line.substr(0, 32);
+                std::transform(hex.begin(), hex.end(), hex.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+                (*digests)[line.substr(36)] = hex;
+            }
+    }
+    fs::remove(list);
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    long files = argc > 1 ? std::atol(argv[1]) : 100000;
+    long size = argc > 2 ? std::atol(argv[2]) : 4096;
+    quillet::e2e::EnsureRuntimeDir();
+    quillet::e2e::XServer x;
+    if (!x.Started()) {
+        std::fprintf(stderr, "big-folder-bench: %s\n", x.Error().c_str());
+        return 2;
+    }
+    char tmpl[] = "/tmp/quillet-bigfolder-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 1;
+    fs::path dir = fs::path(tmpl) / "folder";
+    fs::create_directory(dir);
+    std::vector<char> content(static_cast<size_t>(size), 'q');
+    for (long i = 0; i < files; ++i) {
+        std::string name = "file " + std::to_string(i);
+        std::snprintf(content.data(), content.size(), "%ld", i);  // each file its own digest
+        int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+            std::perror("write");
+            return 1;
+        }
+        ::close(fd);
+    }
+
+    // The page cache warm for both: md5sum once to warm it, once to time it.
+    std::map<std::string, std::string> expected;
+    RunMd5sum(dir, nullptr);
+    double reference = RunMd5sum(dir, &expected);
+
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "DISPLAY=" + x.Display(), "LANG=C.UTF-8"};
+    if (const char* home = std::getenv("HOME"))
+        env.push_back(std::string("HOME=") + home);
+    env.push_back(std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR"));
+    auto start = Clock::now();
+    pid_t pid = quillet::e2e::Spawn({QUILLET_BINARY, dir.native()}, env);
+    if (pid < 0)
+        return 1;
+    std::optional<quillet::e2e::XServer::Window> w = x.WaitForWindow(pid, 20s);
+    if (!w) {
+        std::fprintf(stderr, "big-folder-bench: no window\n");
+        quillet::e2e::KillAndReap(pid);
+        return 1;
+    }
+    // Idle: no CPU time spent for a second and a half. The end is the last moment the
+    // program was seen using CPU.
+    long long last = CpuTicks(pid);
+    auto stableSince = Clock::now();
+    while (Clock::now() - stableSince < 1500ms) {
+        std::this_thread::sleep_for(20ms);
+        long long now = CpuTicks(pid);
+        if (now != last) {
+            last = now;
+            stableSince = Clock::now();
+        }
+    }
+    double seconds = std::chrono::duration<double>(stableSince - start).count();
+    std::string rss = StatusField(pid, "VmRSS"), hwm = StatusField(pid, "VmHWM");
+
+    // Every line right: select all in the result box and copy.
+    x.ClickAt(*w, static_cast<int>(159.5 * w->width / 319), static_cast<int>(76.0 * w->height / 117));
+    auto copyStart = Clock::now();
+    x.Xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
+    // The keys are only queued for the program: ask until the clipboard has its text.
+    std::string copied;
+    while ((copied = x.Clipboard()).empty() && Clock::now() - copyStart < 30s)
+        std::this_thread::sleep_for(50ms);
+    double copySeconds = std::chrono::duration<double>(Clock::now() - copyStart).count();
+    long lines = 0, right = 0;
+    size_t at = 0;
+    while (at <= copied.size() && !copied.empty()) {
+        size_t end = copied.find("\r\n", at);
+        std::string line = copied.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        ++lines;
+        auto tab = line.find('\t');
+        if (tab == 32) {
+            auto it = expected.find(line.substr(33));
+            if (it != expected.end() && it->second == line.substr(0, 32)) {
+                ++right;
+                expected.erase(it);  // a second line for the same file is not right
+            }
+        }
+        if (end == std::string::npos)
+            break;
+        at = end + 2;
+    }
+
+    kill(pid, SIGTERM);
+    if (!quillet::e2e::WaitExit(pid, 5s))
+        quillet::e2e::KillAndReap(pid);
+    fs::remove_all(tmpl);
+
+    double loadavg[1] = {0};
+    getloadavg(loadavg, 1);
+    std::printf("%ld files of %ld bytes: through the window %.2f s, md5sum %.3f s, ratio %.2f (goal <= 4)\n", files,
+                size, seconds, reference, seconds / reference);
+    std::printf("per file: %.1f us through the window, %.1f us md5sum\n", seconds * 1e6 / static_cast<double>(files),
+                reference * 1e6 / static_cast<double>(files));
+    std::printf("resident memory once idle: VmRSS %s, peak VmHWM %s (goal at 100,000: <= 160 MiB)\n", rss.c_str(),
+                hwm.c_str());
+    std::printf("lines in the box: %ld, right: %ld of %ld (%s); Ctrl+A Ctrl+C and reading the clipboard %.2f s\n",
+                lines, right, files, lines == files && right == files ? "all right" : "WRONG", copySeconds);
+    std::printf("load average (1 min) at the end: %.2f\n", loadavg[0]);
+    return lines == files && right == files ? 0 : 1;
+}
