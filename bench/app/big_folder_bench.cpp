@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/app/process_watch.h"
 #include "tests/e2e/x_session.h"
 
 using namespace std::chrono_literals;
@@ -36,38 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long long CpuTicks(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = all.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(all.substr(close + 2));
-    std::string f;
-    long long utime = 0, stime = 0;
-    for (int i = 3; fields >> f; ++i) {
-        if (i == 14)
-            utime = std::atoll(f.c_str());
-        if (i == 15) {
-            stime = std::atoll(f.c_str());
-            break;
-        }
-    }
-    return utime + stime;
-}
-
-std::string StatusField(pid_t pid, const std::string& name)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(name + ":", 0) == 0) {
-            auto at = line.find_first_not_of(" \t", name.size() + 1);
-            return at == std::string::npos ? "?" : line.substr(at);
-        }
-    return "?";
-}
+using quillet::bench::StatusField;
+using quillet::bench::WaitUntilIdle;
 
 // md5sum over every file of the folder: its time and its digests by file name.
 double RunMd5sum(const fs::path& dir, std::map<std::string, std::string>* digests)
@@ -142,16 +113,7 @@ int main(int argc, char** argv)
     }
     // Idle: no CPU time spent for a second and a half. The end is the last moment the
     // program was seen using CPU.
-    long long last = CpuTicks(pid);
-    auto stableSince = Clock::now();
-    while (Clock::now() - stableSince < 1500ms) {
-        std::this_thread::sleep_for(20ms);
-        long long now = CpuTicks(pid);
-        if (now != last) {
-            last = now;
-            stableSince = Clock::now();
-        }
-    }
+    const auto stableSince = WaitUntilIdle(pid, 20ms, 1500ms);
     double seconds = std::chrono::duration<double>(stableSince - start).count();
     std::string rss = StatusField(pid, "VmRSS"), hwm = StatusField(pid, "VmHWM");
 

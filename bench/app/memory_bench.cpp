@@ -16,46 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/app/process_watch.h"
 #include "tests/e2e/x_session.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-namespace {
-
-// User plus system time of the process, in clock ticks.
-long long CpuTicks(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = all.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(all.substr(close + 2));
-    std::string f;
-    long long utime = 0, stime = 0;
-    for (int i = 3; fields >> f; ++i) {
-        if (i == 14)
-            utime = std::atoll(f.c_str());
-        if (i == 15) {
-            stime = std::atoll(f.c_str());
-            break;
-        }
-    }
-    return utime + stime;
-}
-
-std::string StatusField(pid_t pid, const std::string& name)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(name + ":", 0) == 0)
-            return line.substr(name.size() + 1);
-    return "?";
-}
-
-}  // namespace
+using quillet::bench::StatusField;
+using quillet::bench::WaitUntilIdle;
 
 int main(int argc, char** argv)
 {
@@ -88,16 +56,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // Idle: no CPU time spent for a second and a half.
-    long long last = CpuTicks(pid);
-    auto stableSince = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - stableSince < 1500ms) {
-        std::this_thread::sleep_for(100ms);
-        long long now = CpuTicks(pid);
-        if (now != last) {
-            last = now;
-            stableSince = std::chrono::steady_clock::now();
-        }
-    }
+    const auto stableSince = WaitUntilIdle(pid, 100ms, 1500ms);
     double seconds = std::chrono::duration<double>(stableSince - start).count();
     std::string rss = StatusField(pid, "VmRSS"), hwm = StatusField(pid, "VmHWM");
 
@@ -113,7 +72,7 @@ int main(int argc, char** argv)
     if (!quillet::e2e::WaitExit(pid, 5s))
         quillet::e2e::KillAndReap(pid);
     fs::remove_all(dir);
-    std::printf("%d files hashed in about %.1f s; %lld lines in the box; resident memory VmRSS%s, peak VmHWM%s "
+    std::printf("%d files hashed in about %.1f s; %lld lines in the box; resident memory VmRSS %s, peak VmHWM %s "
                 "(goal: under 80 MiB)\n",
                 files, seconds, lines, rss.c_str(), hwm.c_str());
     return lines == files ? 0 : 1;
