@@ -152,8 +152,13 @@ public:
     ~LayerMove() override { qApp->removeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // Only what is on screen gets mouse events. Events posted to other objects (a
+        // worker's sends to a window's thread) are left untouched: their hand-over
+        // belongs to the queue, not to this filter.
+        if (!watched->isWidgetType() && !watched->isWindowType())
+            return false;
         if (e->type() == QEvent::MouseMove) {
             auto* me = static_cast<QMouseEvent*>(e);
             if (!m_window) {
