@@ -5,16 +5,10 @@
 // what the platform's accessibility reports of the same control: role, name, state,
 // value. Presses arrive as the messages a click sends. Edits keep the interfaces Qt
 // gives its own line and text edits.
-//
-// The layer's own texts (system menu, edit menu) use the translations Qt ships for its
-// own widgets, which have the same menus: the platform's menus follow the user's
-// language the same way.
 #include <QtCore/QCoreApplication>
-#include <QtCore/QLibraryInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtCore/QTranslator>
 #include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QAccessibleWidget>
@@ -22,7 +16,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <mutex>
 
 #include "platform/user/accessibility_p.h"
 #include "platform/user/oleacc.h"
@@ -71,6 +64,14 @@ QString WithoutMnemonic(const QString& text)
 
 DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)); }
 
+// What a static text reads as: its text, the mnemonic marker taken out unless the
+// static shows '&' as it is.
+QString StaticName(HWND h)
+{
+    QString text = WindowText(h);
+    return (StyleOf(h) & SS_NOPREFIX) ? text : WithoutMnemonic(text);
+}
+
 class WindowAccessible : public QAccessibleWidget {
 public:
     WindowAccessible(QWidget* widget, HWND hwnd, QAccessible::Role role)
@@ -82,16 +83,8 @@ public:
 
     QAccessible::Role role() const override
     {
-        bool ok = false;
-        DWORD annotated = widget()->property(kRoleProperty).toUInt(&ok);
-        if (ok && annotated) {
-            switch (annotated) {
-            case ROLE_SYSTEM_LINK: return QAccessible::Link;
-            case ROLE_SYSTEM_STATICTEXT: return QAccessible::StaticText;
-            case ROLE_SYSTEM_PUSHBUTTON: return QAccessible::Button;
-            default: break;
-            }
-        }
+        if (widget()->property(kRoleProperty).toUInt() == ROLE_SYSTEM_LINK)
+            return QAccessible::Link;
         return QAccessibleWidget::role();
     }
 
@@ -161,8 +154,7 @@ public:
     {
         if (t != QAccessible::Name)
             return QAccessibleWidget::text(t);
-        QString text = WindowText(m_hwnd);
-        return (StyleOf(m_hwnd) & SS_NOPREFIX) ? text : WithoutMnemonic(text);
+        return StaticName(m_hwnd);
     }
 
     QAccessible::State state() const override
@@ -287,28 +279,6 @@ void MakeAccessible(HWND hwnd)
     QAccessible::registerAccessibleInterface(iface);
 }
 
-void StartDesktopServices()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        auto* translator = new QTranslator(app);
-        if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(translator);
-        else
-            delete translator;
-    });
-}
-
-QString LayerText(const char* context, const char* source)
-{
-    StartDesktopServices();
-    return QCoreApplication::translate(context, source);
-}
-
 void ObserveAccessibilityEvents(AccessibilityObserver observer) { g_observer = observer; }
 
 void ProgressValueChanged(QWidget* bar)
@@ -356,9 +326,7 @@ void NameFieldsByLabels(HWND dialog)
         }
         if (!label)
             continue;
-        QString text = WindowText(label);
-        if (!(StyleOf(label) & SS_NOPREFIX))
-            text = WithoutMnemonic(text);
+        QString text = StaticName(label);
         w->setProperty(kLabelProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<ULONG_PTR>(label)));
         if (w->accessibleName() != text)
             w->setAccessibleName(text);
@@ -387,7 +355,7 @@ BOOL SetWindowAccessibleRole(HWND hWnd, DWORD role)
     WindowRecord* rec = Lookup(hWnd);
     if (!rec)
         return FALSE;
-    if (role != 0 && role != ROLE_SYSTEM_LINK && role != ROLE_SYSTEM_STATICTEXT && role != ROLE_SYSTEM_PUSHBUTTON)
+    if (role != 0 && role != ROLE_SYSTEM_LINK)
         return FALSE;
     rec->widget->setProperty(kRoleProperty, QVariant::fromValue<uint>(role));
     return TRUE;

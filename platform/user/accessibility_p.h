@@ -1,9 +1,6 @@
 // Private: how the layer's windows speak to screen readers (Qt's accessibility, AT-SPI
-// on Linux), and the layer's own texts in the user's language. Qt types allowed; never
-// included above the layer.
+// on Linux). Qt types allowed; never included above the layer.
 #pragma once
-
-#include <QtCore/QString>
 
 #include "platform/base/types.h"
 
@@ -11,10 +8,6 @@ class QAccessibleEvent;
 class QWidget;
 
 namespace quillet::user {
-
-// Installs, once, the accessibility interfaces of the layer's window classes and the
-// translations of the layer's own texts. Runs before the first window is made.
-void StartDesktopServices();
 
 // Gives a new window of the layer's classes its accessibility interface (edits keep
 // Qt's own). Runs right after the window is registered.
@@ -34,10 +27,5 @@ void NameFieldsByLabels(HWND dialog);
 // tests: offscreen there is no accessibility bus to listen on.
 using AccessibilityObserver = void (*)(QAccessibleEvent* event);
 void ObserveAccessibilityEvents(AccessibilityObserver observer);
-
-// The layer's own texts in the user's language, from the translations Qt ships for
-// its own widgets (context and source text as Qt's sources give them); the source
-// text where there is no translation.
-QString LayerText(const char* context, const char* source);
 
 }  // namespace quillet::user

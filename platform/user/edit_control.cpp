@@ -48,7 +48,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
-#include "platform/user/accessibility_p.h"
+#include "platform/user/translations_p.h"
 #include "platform/user/host_p.h"
 #include "platform/user/window_p.h"
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/user/accessibility_p.h"
+#include "platform/user/translations_p.h"
 #include "platform/user/window_p.h"
 
 namespace {

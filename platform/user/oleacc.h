@@ -7,11 +7,9 @@
 
 #include "platform/base/types.h"
 
-// The roles a window can be annotated with.
+// The role a window can be annotated with: a text that opens something when clicked.
 constexpr DWORD ROLE_SYSTEM_LINK = 0x1E;
-constexpr DWORD ROLE_SYSTEM_STATICTEXT = 0x29;
-constexpr DWORD ROLE_SYSTEM_PUSHBUTTON = 0x2B;
 
 // Reports `role` for the window instead of its class's role; 0 takes the annotation
-// away. FALSE for a window that does not exist or a role not listed above.
+// away. FALSE for a window that does not exist or another role.
 BOOL SetWindowAccessibleRole(HWND hWnd, DWORD role);
