@@ -14,12 +14,11 @@
 
 #include "controls/gdip_button.h"
 #include "platform/gdi/gdi_bridge_p.h"
-#include "platform/mfc/dialog.h"
 #include "platform/user/window_p.h"
+#include "tests/controls/button_host.h"
 
 namespace {
 
-constexpr UINT kHostTemplate = 60100;
 constexpr int kWidth = 150, kHeight = 60;
 // Odd places, so that at 1.25x and 1.5x they fall between device pixels.
 const QRect kPictureRect(13, 7, 43, 18);  // 135/133/131
@@ -29,35 +28,23 @@ constexpr int kDialogUnitsWidth = 18, kDialogUnitsHeight = 18;
 
 QRgb Background(int x, int y) { return qRgb(x, y * 4, 90 + (x + y) % 7); }
 
-QImage BackgroundImage()
-{
-    QImage img(kWidth, kHeight, quillet::gdi::kSurfaceFormat);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            img.setPixel(x, y, Background(x, y));
-    return img;
-}
-
-class CHostDlg : public CDialog {
+class CHostDlg : public CButtonHostDlg {
 public:
-    CHostDlg() : CDialog(kHostTemplate) {}
-    ~CHostDlg() override { ::DeleteObject(m_hBackground); }
+    CHostDlg() : CButtonHostDlg(PaintedBackground(kWidth, kHeight, Background)) {}
 
     CGdipButton m_btnPicture, m_btnClear;
     std::function<void(CHostDlg&)> m_script;
-    HBITMAP m_hBackground = quillet::gdi::CreateBitmapFromImage(BackgroundImage());
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override
     {
-        CDialog::DoDataExchange(pDX);
+        CButtonHostDlg::DoDataExchange(pDX);
         DDX_Control(pDX, 1010, m_btnPicture);
         DDX_Control(pDX, 1023, m_btnClear);
     }
     BOOL OnInitDialog() override
     {
-        CDialog::OnInitDialog();
-        MoveWindow(0, 0, kWidth, kHeight);
+        CButtonHostDlg::OnInitDialog();
         auto place = [](CWnd& w, QRect r) { w.MoveWindow(r.x(), r.y(), r.width(), r.height()); };
         place(m_btnPicture, kPictureRect);
         place(m_btnClear, kClearRect);
@@ -65,41 +52,14 @@ protected:
         GetDlgItem(1024)->ShowWindow(SW_HIDE);
         m_btnPicture.LoadStateImages(135, 133, 131);
         m_btnClear.LoadStateImages(60010, 0, 0);
-        PostMessage(WM_APP);
         return TRUE;
     }
-    afx_msg void OnPaint()
-    {
-        CPaintDC dc(this);
-        CDC mem;
-        mem.CreateCompatibleDC(&dc);
-        CBitmap* pOld = mem.SelectObject(CBitmap::FromHandle(m_hBackground));
-        dc.BitBlt(0, 0, kWidth, kHeight, &mem, 0, 0, SRCCOPY);
-        mem.SelectObject(pOld);
-    }
-    afx_msg LRESULT OnRun(WPARAM, LPARAM)
+    void RunScript() override
     {
         if (m_script)
             m_script(*this);
-        EndDialog(0);
-        return 0;
     }
-    DECLARE_MESSAGE_MAP()
 };
-
-BEGIN_MESSAGE_MAP(CHostDlg, CDialog)
-    ON_WM_PAINT()
-    ON_MESSAGE(WM_APP, &CHostDlg::OnRun)
-END_MESSAGE_MAP()
-
-QWidget* Widget(HWND hwnd) { return quillet::user::Lookup(hwnd)->widget; }
-
-// The window as the screen shows it: device pixels.
-QImage Grab(CHostDlg& dlg)
-{
-    QCoreApplication::processEvents();
-    return Widget(dlg.m_hWnd)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 qreal Scale() { return std::atof(std::getenv("QT_SCALE_FACTOR") ? std::getenv("QT_SCALE_FACTOR") : "1"); }
 

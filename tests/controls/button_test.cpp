@@ -14,13 +14,11 @@
 
 #include "controls/gdip_button.h"
 #include "platform/gdi/gdi_bridge_p.h"
-#include "platform/mfc/dialog.h"
 #include "platform/user/paint.h"
-#include "platform/user/window_p.h"
+#include "tests/controls/button_host.h"
 
 namespace {
 
-constexpr UINT kHostTemplate = 60100;
 constexpr int kWidth = 200, kHeight = 80;
 const QRect kCloseRect(140, 0, 43, 18);    // 135/133/131, as the main window's close button
 const QRect kEmblemRect(10, 20, 52, 50);   // 139 only, disabled, larger than its image
@@ -30,15 +28,6 @@ const QRect kLateRect(140, 50, 43, 18);    // images loaded after the first pain
 // The owner's background: every pixel different, so a shift or a wrong offset shows.
 QRgb Background(int x, int y) { return qRgb(x, y * 3, 90); }
 
-QImage BackgroundImage()
-{
-    QImage img(kWidth, kHeight, quillet::gdi::kSurfaceFormat);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            img.setPixel(x, y, Background(x, y));
-    return img;
-}
-
 QImage Picture(int id)
 {
     return QImage(QStringLiteral(":/quillet/PNG/%1").arg(id)).convertToFormat(QImage::Format_ARGB32);
@@ -47,20 +36,18 @@ QImage Picture(int id)
 double Over(double s, double a, double b) { return s * a / 255 + b * (255 - a) / 255; }
 double Bright(double v) { return std::clamp(1.05 * v / 255 + 0.05, 0.0, 1.0) * 255; }
 
-class CHostDlg : public CDialog {
+class CHostDlg : public CButtonHostDlg {
 public:
-    CHostDlg() : CDialog(kHostTemplate) {}
-    ~CHostDlg() override { ::DeleteObject(m_hBackground); }
+    CHostDlg() : CButtonHostDlg(PaintedBackground(kWidth, kHeight, Background)) {}
 
     CGdipButton m_btnClose, m_btnEmblem, m_btnLive, m_btnLate;
     int m_nLiveClicks = 0;
     std::function<void(CHostDlg&)> m_script;
-    HBITMAP m_hBackground = quillet::gdi::CreateBitmapFromImage(BackgroundImage());
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override
     {
-        CDialog::DoDataExchange(pDX);
+        CButtonHostDlg::DoDataExchange(pDX);
         DDX_Control(pDX, 1010, m_btnClose);
         DDX_Control(pDX, 1022, m_btnEmblem);
         DDX_Control(pDX, 1023, m_btnLive);
@@ -68,8 +55,7 @@ protected:
     }
     BOOL OnInitDialog() override
     {
-        CDialog::OnInitDialog();
-        MoveWindow(0, 0, kWidth, kHeight);
+        CButtonHostDlg::OnInitDialog();
         auto place = [](CWnd& w, QRect r) { w.MoveWindow(r.x(), r.y(), r.width(), r.height()); };
         place(m_btnClose, kCloseRect);
         place(m_btnEmblem, kEmblemRect);
@@ -78,42 +64,20 @@ protected:
         m_btnClose.LoadStateImages(135, 133, 131);
         m_btnEmblem.LoadStateImages(139, 0, 0);
         m_btnLive.LoadStateImages(139, 0, 0);
-        PostMessage(WM_APP);
         return TRUE;
     }
-    afx_msg void OnPaint()
-    {
-        CPaintDC dc(this);
-        CDC mem;
-        mem.CreateCompatibleDC(&dc);
-        CBitmap* pOld = mem.SelectObject(CBitmap::FromHandle(m_hBackground));
-        dc.BitBlt(0, 0, kWidth, kHeight, &mem, 0, 0, SRCCOPY);
-        mem.SelectObject(pOld);
-    }
-    afx_msg LRESULT OnRun(WPARAM, LPARAM)
+    void RunScript() override
     {
         if (m_script)
             m_script(*this);
-        EndDialog(0);
-        return 0;
     }
     afx_msg void OnClickedLive() { ++m_nLiveClicks; }
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CHostDlg, CDialog)
-    ON_WM_PAINT()
-    ON_MESSAGE(WM_APP, &CHostDlg::OnRun)
+BEGIN_MESSAGE_MAP(CHostDlg, CButtonHostDlg)
     ON_BN_CLICKED(1023, &CHostDlg::OnClickedLive)
 END_MESSAGE_MAP()
-
-QWidget* Widget(HWND hwnd) { return quillet::user::Lookup(hwnd)->widget; }
-
-QImage Grab(CHostDlg& dlg)
-{
-    QCoreApplication::processEvents();
-    return Widget(dlg.m_hWnd)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 // Hovering takes a timer (1 ms): waits until the button's pixels change, at most 2 s.
 // A look that never comes shows in the caller's pixel checks, which then fail.
@@ -260,8 +224,7 @@ TEST_F(ButtonTest, ComposingWaitsForTheImagesAndHappensOnce)
         // Repaint the owner with another background: the buttons keep their copy.
         QImage other(kWidth, kHeight, quillet::gdi::kSurfaceFormat);
         other.fill(qRgb(255, 0, 255));
-        ::DeleteObject(dlg.m_hBackground);
-        dlg.m_hBackground = quillet::gdi::CreateBitmapFromImage(other);
+        dlg.SetBackground(other);
         dlg.Invalidate();
         dlg.m_btnLate.Invalidate();
         dlg.m_btnClose.Invalidate();

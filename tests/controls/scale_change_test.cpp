@@ -11,8 +11,8 @@
 
 #include "controls/gdip_button.h"
 #include "platform/gdi/gdi_bridge_p.h"
-#include "platform/mfc/dialog.h"
 #include "platform/user/window_p.h"
+#include "tests/controls/button_host.h"
 
 namespace {
 
@@ -21,66 +21,29 @@ const QRect kClearRect(61, 27, 43, 18);
 
 QRgb Background(int x, int y) { return qRgb(x, y * 4, 90 + (x + y) % 7); }
 
-class CHostDlg : public CDialog {
+class CHostDlg : public CButtonHostDlg {
 public:
-    CHostDlg() : CDialog(60100) {}
-    ~CHostDlg() override { ::DeleteObject(m_hBackground); }
+    CHostDlg() : CButtonHostDlg(PaintedBackground(kWidth, kHeight, Background)) {}
     CGdipButton m_btnClear;
-    HBITMAP m_hBackground = nullptr;
     void (*m_script)(CHostDlg&) = nullptr;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override
     {
-        CDialog::DoDataExchange(pDX);
+        CButtonHostDlg::DoDataExchange(pDX);
         DDX_Control(pDX, 1023, m_btnClear);
     }
     BOOL OnInitDialog() override
     {
-        CDialog::OnInitDialog();
-        QImage img(kWidth, kHeight, quillet::gdi::kSurfaceFormat);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                img.setPixel(x, y, Background(x, y));
-        m_hBackground = quillet::gdi::CreateBitmapFromImage(img);
-        MoveWindow(0, 0, kWidth, kHeight);
+        CButtonHostDlg::OnInitDialog();
         m_btnClear.MoveWindow(kClearRect.x(), kClearRect.y(), kClearRect.width(), kClearRect.height());
         for (int id : {1010, 1022, 1024})
             GetDlgItem(id)->ShowWindow(SW_HIDE);
         m_btnClear.LoadStateImages(60010, 0, 0);
-        PostMessage(WM_APP);
         return TRUE;
     }
-    afx_msg void OnPaint()
-    {
-        CPaintDC dc(this);
-        CDC mem;
-        mem.CreateCompatibleDC(&dc);
-        CBitmap* pOld = mem.SelectObject(CBitmap::FromHandle(m_hBackground));
-        dc.BitBlt(0, 0, kWidth, kHeight, &mem, 0, 0, SRCCOPY);
-        mem.SelectObject(pOld);
-    }
-    afx_msg LRESULT OnRun(WPARAM, LPARAM)
-    {
-        m_script(*this);
-        EndDialog(0);
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
+    void RunScript() override { m_script(*this); }
 };
-
-BEGIN_MESSAGE_MAP(CHostDlg, CDialog)
-    ON_WM_PAINT()
-    ON_MESSAGE(WM_APP, &CHostDlg::OnRun)
-END_MESSAGE_MAP()
-
-QWidget* Widget(HWND hwnd) { return quillet::user::Lookup(hwnd)->widget; }
-
-QImage Grab(CHostDlg& dlg)
-{
-    QCoreApplication::processEvents();
-    return Widget(dlg.m_hWnd)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 TEST(ScaleChange, SurfaceFollowsTheWindowToAScreenOfAnotherScale)
 {
