@@ -19,6 +19,8 @@
 #include "platform/mfc/gdi_objects.h"
 #include "user_test_util.h"
 
+using testutil::EntryTexts;
+using testutil::OnNextMenu;
 using testutil::Pump;
 using testutil::WaitUntil;
 using testutil::WidgetOf;
@@ -285,16 +287,9 @@ TEST_F(EditTest, RightClickOffersCopyAndSelectAll)
     SetWindowTextW(box, u"a\r\nb");
     QStringList entries;
     bool selectedAll = false;
-    QTimer::singleShot(0, [&] {
-        QMenu* menu = nullptr;
-        WaitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; });
-        if (!menu)
-            return;
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator())
-                entries << a->text();
+    OnNextMenu([&](QMenu* menu) {
+        entries = EntryTexts(menu);
         menu->actions().last()->trigger();
-        menu->close();
     });
     QWidget* w = static_cast<QPlainTextEdit*>(WidgetOf(box))->viewport();
     QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(3, 3), w->mapToGlobal(QPoint(3, 3)));

@@ -3,7 +3,6 @@
 // the system menu's entries, the edits' Copy / Select All, and the program's own entry,
 // which stays as the program wrote it.
 #include <QtCore/QLocale>
-#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
@@ -65,16 +64,7 @@ protected:
     QStringList EditMenu(int id)
     {
         QStringList entries;
-        QTimer::singleShot(0, [&] {
-            QMenu* menu = nullptr;
-            WaitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; });
-            if (!menu)
-                return;
-            for (QAction* a : menu->actions())
-                if (!a->isSeparator())
-                    entries << a->text();
-            menu->close();
-        });
+        OnNextMenu([&](QMenu* menu) { entries = EntryTexts(menu); });
         HWND edit = GetDlgItem(m_dlg, id);
         QPoint at = WidgetOf(edit)->mapToGlobal(QPoint(2, 2));
         SendMessageW(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit),

@@ -6,6 +6,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -41,6 +43,30 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// The texts of a menu's entries, separators left out.
+inline QStringList EntryTexts(const QMenu* menu)
+{
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    return entries;
+}
+
+// Once the next popup menu is open (its caller is then inside the menu's own loop),
+// hands it to `use`, then closes it.
+inline void OnNextMenu(std::function<void(QMenu*)> use)
+{
+    QTimer::singleShot(0, [use] {
+        QMenu* menu = nullptr;
+        WaitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; });
+        if (!menu)
+            return;
+        use(menu);
+        menu->close();
+    });
 }
 
 // Runs the dialog modally; `inside` runs from within its loop, once it is shown. A
