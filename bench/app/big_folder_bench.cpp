@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/app/process_watch.h"
+#include "bench/numbered_files.h"
 #include "tests/e2e/x_session.h"
 
 using namespace std::chrono_literals;
@@ -80,17 +81,8 @@ int main(int argc, char** argv)
         return 1;
     fs::path dir = fs::path(tmpl) / "folder";
     fs::create_directory(dir);
-    std::vector<char> content(static_cast<size_t>(size), 'q');
-    for (long i = 0; i < files; ++i) {
-        std::string name = "file " + std::to_string(i);
-        std::snprintf(content.data(), content.size(), "%ld", i);  // each file its own digest
-        int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
-            std::perror("write");
-            return 1;
-        }
-        ::close(fd);
-    }
+    if (!quillet::bench::WriteNumberedFiles(dir, files, size, "file "))
+        return 1;
 
     // The page cache warm for both: md5sum once to warm it, once to time it.
     std::map<std::string, std::string> expected;

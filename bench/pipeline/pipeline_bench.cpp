@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/quillet_dlg.h"
+#include "bench/numbered_files.h"
 #include "controls/read_only_edit.h"
 #include "pipeline/job_queue.h"
 #include "platform/base/encoding.h"
@@ -108,17 +109,8 @@ int RunFolder(long files, long size, bool keep)
         return 1;
     }
     std::filesystem::path dir = pattern;
-    std::vector<char> content(static_cast<size_t>(size), 'q');
-    for (long i = 0; i < files; ++i) {
-        std::string name = "f" + std::to_string(i);
-        std::snprintf(content.data(), content.size(), "%ld", i);  // each file its own digest
-        int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
-            std::perror("write");
-            return 1;
-        }
-        ::close(fd);
-    }
+    if (!quillet::bench::WriteNumberedFiles(dir, files, size, "f"))
+        return 1;
     std::printf("folder: %ld files of %ld bytes in %s\n", files, size, dir.c_str());
 
     auto referenceStart = std::chrono::steady_clock::now();
