@@ -1,5 +1,4 @@
 // Icon objects, and drawing a picture of any scale onto a context.
-#include <QtCore/QMutex>
 #include <QtGui/QPainter>
 
 #include "platform/gdi/gdi_bridge_p.h"
