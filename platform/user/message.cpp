@@ -1,6 +1,6 @@
 // Sending and posting messages. A message for a window of this thread is a direct
 // call into its procedure chain. A message for a window of another thread becomes a
-// request posted to that thread's dispatcher object; the sender waits on the
+// request queued for that thread's dispatcher object; the sender waits on the
 // request's condition variable until the owning thread has run it from whatever event
 // loop it is in (main or nested). Destroying a window completes its pending requests
 // with 0, and a request that arrives for a dead window completes with 0 too.
@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -76,21 +77,33 @@ private:
     long m_micros;
 };
 
-bool AnsweredSoon(const Request& req, long micros)
+// Watches until `seen` holds or `micros` have passed. The first microseconds are a bare
+// spin: a system call, yielding included, costs about a microsecond on a virtual
+// machine, as much as a quick answer takes. After that the watcher yields the core
+// between looks, in case a thread that shares it has work.
+constexpr long kSpinMicros = 20;
+
+template <class Seen>
+bool WatchFor(Seen seen, long micros)
 {
     using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + std::chrono::microseconds(micros);
-    do {
-        for (int i = 0; i < 64; ++i) {
-            if (req.answered.load(std::memory_order_acquire))
+    const auto start = Clock::now();
+    const auto spinUntil = start + std::chrono::microseconds(std::min(micros, kSpinMicros));
+    const auto until = start + std::chrono::microseconds(micros);
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (seen())
                 return true;
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
         }
-        std::this_thread::yield();
-    } while (Clock::now() < until);
-    return false;
+        const auto now = Clock::now();
+        if (now >= until)
+            return seen();
+        if (now >= spinUntil)
+            std::this_thread::yield();
+    }
 }
 
 std::mutex g_pendingMutex;
@@ -100,14 +113,8 @@ std::unordered_multimap<HWND, std::shared_ptr<Request>> g_pending;
 // hand-over of an event from the posting thread to the owning thread visible to it.
 std::atomic<unsigned> g_handOver{0};
 
-const QEvent::Type kSendEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kPostEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class SendEvent : public QEvent {
-public:
-    explicit SendEvent(std::shared_ptr<Request> r) : QEvent(kSendEvent), request(std::move(r)) {}
-    std::shared_ptr<Request> request;
-};
 
 class PostEvent : public QEvent {
 public:
@@ -126,30 +133,46 @@ void Unpend(const std::shared_ptr<Request>& req)
         }
 }
 
+// Sends to a thread's windows queue up here, outside Qt's event queue. While the
+// thread is watching for the next send it takes each one straight from the queue: a
+// send then costs neither a posted event nor a wake-up of the thread's event loop.
+// Only a send that finds the thread elsewhere (asleep in its loop, painting, or in a
+// handler) posts one wake event, and that event serves everything queued by then.
 class Dispatcher : public QObject {
 public:
-    // Send requests posted to this dispatcher and not yet served.
-    std::atomic<int> postedSends{0};
+    ~Dispatcher() override
+    {
+        // Nothing serves the queue any more: its senders must not wait for good.
+        while (auto req = Take())
+            req->Complete(0);
+    }
+
+    void Enqueue(std::shared_ptr<Request> req)
+    {
+        {
+            std::lock_guard lock(m_queueMutex);
+            m_queue.push_back(std::move(req));
+        }
+        // Sequentially consistent with the watcher's store and load below: either this
+        // sender sees the watch, or the watcher sees this request when it stops watching.
+        m_queued.fetch_add(1);
+        if (!m_watching.load())
+            PostWake();
+    }
 
     bool event(QEvent* e) override
     {
-        g_handOver.load(std::memory_order_acquire);
-        if (e->type() == kSendEvent) {
+        if (e->type() == kWakeEvent) {
+            m_wakePosted.store(false);
             if (!m_serving && m_gaveUpAt != std::chrono::steady_clock::time_point()) {
                 m_watch.Took(std::chrono::steady_clock::now() - m_gaveUpAt);
                 m_gaveUpAt = {};
             }
-            postedSends.fetch_sub(1, std::memory_order_relaxed);
-            auto req = static_cast<SendEvent*>(e)->request;
-            Unpend(req);
-            LRESULT r = 0;
-            if (Lookup(req->hwnd))
-                r = req->fn ? (*req->fn)() : CallWindowChain(req->hwnd, req->msg, req->wParam, req->lParam);
-            req->Complete(r);
-            ServeFollowingSends();
+            ServeSends();
             return true;
         }
         if (e->type() == kPostEvent) {
+            g_handOver.load(std::memory_order_acquire);
             const MSG& m = static_cast<PostEvent*>(e)->msg;
             if (Lookup(m.hwnd))
                 CallWindowChain(m.hwnd, m.message, m.wParam, m.lParam);
@@ -159,36 +182,77 @@ public:
     }
 
 private:
+    std::mutex m_queueMutex;
+    std::deque<std::shared_ptr<Request>> m_queue;
+    std::atomic<int> m_queued{0};
+    std::atomic<bool> m_watching{false};
+    std::atomic<bool> m_wakePosted{false};
+
     bool m_serving = false;
     WatchBudget m_watch{100};
     std::chrono::steady_clock::time_point m_gaveUpAt;
+
+    void PostWake()
+    {
+        if (!m_wakePosted.exchange(true))
+            QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+    }
+
+    std::shared_ptr<Request> Take()
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_queue.empty())
+            return nullptr;
+        auto req = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_queued.fetch_sub(1, std::memory_order_relaxed);
+        return req;
+    }
+
+    static void Serve(const std::shared_ptr<Request>& req)
+    {
+        Unpend(req);
+        LRESULT r = 0;
+        if (Lookup(req->hwnd))
+            r = req->fn ? (*req->fn)() : CallWindowChain(req->hwnd, req->msg, req->wParam, req->lParam);
+        req->Complete(r);
+    }
 
     // A worker sends its messages in short bursts (several per file). Going back to
     // sleep in the event loop between two of them costs a wake-up each time, so this
     // thread watches briefly for the next request and serves it at once; after a few
     // milliseconds it returns to the loop anyway, so painting and input keep their turn.
-    void ServeFollowingSends()
+    void ServeSends()
     {
-        if (m_serving)
+        if (m_serving) {
+            // A handler runs an event loop of its own: serve, but leave the watching
+            // to the outer call.
+            while (auto req = Take())
+                Serve(req);
             return;
+        }
         m_serving = true;
         using Clock = std::chrono::steady_clock;
         const auto end = Clock::now() + std::chrono::milliseconds(4);
         for (;;) {
+            while (auto req = Take())
+                Serve(req);
             const auto servedAt = Clock::now();
-            const auto idleUntil = servedAt + std::chrono::microseconds(m_watch.Micros());
-            while (postedSends.load(std::memory_order_relaxed) == 0 && Clock::now() < idleUntil)
-                std::this_thread::yield();
-            if (postedSends.load(std::memory_order_relaxed) == 0) {
+            if (servedAt >= end)
+                break;
+            m_watching.store(true);
+            WatchFor([this] { return m_queued.load() != 0; }, m_watch.Micros());
+            m_watching.store(false);
+            if (m_queued.load() == 0) {
                 m_gaveUpAt = servedAt;  // the next request tells how long the watch would have had to be
                 break;
             }
             m_watch.Took(Clock::now() - servedAt);
-            if (Clock::now() >= end)
-                break;
-            QCoreApplication::sendPostedEvents(this, kSendEvent);
         }
         m_serving = false;
+        // A request that came while this thread watched posted no wake event.
+        if (m_queued.load() != 0)
+            PostWake();
     }
 };
 
@@ -214,14 +278,11 @@ LRESULT SendAcross(HWND hwnd, QObject* dispatcher, UINT msg, WPARAM wParam, LPAR
         Unpend(req);
         return 0;
     }
-    auto* event = new SendEvent(req);
-    g_handOver.fetch_add(1, std::memory_order_release);
-    static_cast<Dispatcher*>(dispatcher)->postedSends.fetch_add(1, std::memory_order_relaxed);
     thread_local WatchBudget watch(kWatchMicros);
     const auto sent = std::chrono::steady_clock::now();
-    QCoreApplication::postEvent(dispatcher, event);
+    static_cast<Dispatcher*>(dispatcher)->Enqueue(req);
     if (watch.Micros() > 0)
-        AnsweredSoon(*req, watch.Micros());
+        WatchFor([&req] { return req->answered.load(std::memory_order_acquire); }, watch.Micros());
     std::unique_lock lock(req->mutex);
     req->cv.wait(lock, [&] { return req->done; });
     watch.Took(std::chrono::steady_clock::now() - sent);
