@@ -21,6 +21,7 @@
 // for a read-only or disabled edit, as on the platform): the brush's colour is the
 // background, the context's text colour the text.
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
 #include <QtGui/QFontMetrics>
@@ -41,6 +42,7 @@
 #include <emmintrin.h>
 #endif
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -123,44 +125,48 @@ QString ToQString(const std::u16string& s)
 }
 
 // The window text as it was set, CR LF between lines. Lines arrive at the front, one
-// per hashed file, so room is kept before the text's start: a line put in front costs
-// its own length, and the text stays one contiguous run for WM_GETTEXT.
+// per hashed file. A deque takes them there at the cost of their own length and never
+// moves the text it holds: a contiguous buffer would now and then have to be copied
+// whole into a larger one, and at a hundred thousand lines that copy (with the fresh
+// pages it touches) held the window's thread for a tenth of a second.
 class TextMirror {
 public:
-    size_t size() const { return m_buf.size() - m_start; }
-    bool empty() const { return size() == 0; }
-    const char16_t* data() const { return m_buf.data() + m_start; }
-    char16_t operator[](size_t i) const { return m_buf[m_start + i]; }
-    std::u16string substr(size_t pos, size_t n) const { return m_buf.substr(m_start + pos, n); }
+    size_t size() const { return m_chars.size(); }
+    bool empty() const { return m_chars.empty(); }
+    char16_t operator[](size_t i) const { return m_chars[i]; }
+    std::u16string substr(size_t pos, size_t n) const
+    {
+        n = std::min(n, size() - pos);
+        std::u16string out(n, u'\0');
+        CopyOut(pos, n, out.data());
+        return out;
+    }
+    std::u16string str() const { return substr(0, size()); }
+    void CopyOut(size_t pos, size_t n, char16_t* out) const
+    {
+        const auto from = m_chars.begin() + static_cast<std::ptrdiff_t>(pos);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(n), out);  // block by block
+    }
+    bool Equals(std::u16string_view text) const
+    {
+        return text.size() == size() && std::equal(m_chars.begin(), m_chars.end(), text.begin());
+    }
 
     void assign(std::u16string_view text)
     {
-        m_buf.assign(text);
-        m_buf.shrink_to_fit();
-        m_start = 0;
+        m_chars.assign(text.begin(), text.end());
+        m_chars.shrink_to_fit();
     }
 
     void replace(size_t pos, size_t len, std::u16string_view text)
     {
-        if (pos == 0 && len == 0 && text.size() > m_start) {
-            // Room in front for about as much again as the text holds.
-            size_t room = std::max(size(), text.size()) + 64;
-            std::u16string grown(room, u'\0');
-            grown.append(data(), size());
-            m_buf.swap(grown);
-            m_start = room;
-        }
-        if (pos == 0 && len == 0) {
-            m_start -= text.size();
-            std::copy(text.begin(), text.end(), m_buf.begin() + static_cast<std::ptrdiff_t>(m_start));
-        } else {
-            m_buf.replace(m_start + pos, len, text);
-        }
+        const auto from = m_chars.begin() + static_cast<std::ptrdiff_t>(pos);
+        auto at = len > 0 ? m_chars.erase(from, from + static_cast<std::ptrdiff_t>(len)) : from;
+        m_chars.insert(at, text.begin(), text.end());
     }
 
 private:
-    std::u16string m_buf;
-    size_t m_start = 0;
+    std::deque<char16_t> m_chars;
 };
 
 int AverageCharWidth(const QFont& font)
@@ -196,6 +202,12 @@ public:
     LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         HWND h = this->m_hwnd;
+        // What follows may read or change what Qt shows: give Qt the text first. The
+        // messages listed answer from the mirror, or see to it themselves.
+        const bool ownPace = msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH ||
+                             (kMulti ? msg == EM_SETSEL || msg == EM_REPLACESEL : msg == WM_SETTEXT);
+        if (!ownPace)
+            ShowTextNow();
         switch (msg) {
         case WM_SETTEXT: {
             m_programSel.reset();
@@ -211,7 +223,7 @@ public:
             if (!buffer || wParam == 0)
                 return 0;
             size_t n = std::min<size_t>(m_text.size(), wParam - 1);
-            std::memcpy(buffer, m_text.data(), n * sizeof(char16_t));
+            m_text.CopyOut(0, n, buffer);
             buffer[n] = 0;
             return static_cast<LRESULT>(n);
         }
@@ -233,12 +245,14 @@ public:
             m_programSel = std::minmax(start, end);
             m_userSince = false;
             if constexpr (kMulti) {
-                if (m_userTouched && !m_userSel)
-                    m_userSel = this->textCursor();
                 if (!m_userTouched && start == end) {
                     m_caretLater = start;  // nothing to show until the user comes
+                    m_topCaret.reset();
                     return 0;
                 }
+                ShowTextNow();
+                if (m_userTouched && !m_userSel)
+                    m_userSel = this->textCursor();
             }
             SelectMirror(start, end);
             return 0;
@@ -397,7 +411,7 @@ private:
             size_t old = m_text.size();
             size_t n = text.size();
             bool prepend = old > 0 && n >= old + 2 && text[n - old - 2] == u'\r' && text[n - old - 1] == u'\n' &&
-                           std::memcmp(text.data() + (n - old), m_text.data(), old * sizeof(char16_t)) == 0;
+                           m_text.Equals(text.substr(n - old));
             if (prepend) {
                 // Only the new lines go into the mirror and the document.
                 m_text.replace(0, 0, text.substr(0, n - old));
@@ -408,7 +422,7 @@ private:
                 c.endEditBlock();
             } else {
                 m_text.assign(text);
-                this->setPlainText(ToDisplay(m_text.data(), m_text.size()));
+                this->setPlainText(ToDisplay(text.data(), text.size()));
             }
             // As the platform's edit: new text, caret and view at the top.
             QTextCursor top(this->document());
@@ -416,11 +430,17 @@ private:
             this->verticalScrollBar()->setValue(0);
             this->horizontalScrollBar()->setValue(0);
         } else {
+            // The path line is set twice per hashed file, and laying its text out is
+            // most of what a set costs. Only the text it holds when this thread next
+            // turns to its event loop is shown: a burst of sets costs one layout.
             m_text.assign(text);
-            this->setText(ToDisplay(m_text.data(), m_text.size()));
-            this->setCursorPosition(0);
+            if (!m_showLater) {
+                m_showLater = true;
+                QTimer::singleShot(0, this, [this] { ShowTextNow(); });
+            }
         }
     }
+
 
     // EM_REPLACESEL: the selection becomes the text and the caret goes after it. Only
     // the replaced part of the document changes, unless a CR and an LF meet or part at
@@ -429,6 +449,11 @@ private:
     void ReplaceSelection(std::u16string_view text)
     {
         PacedUpdate(this);
+        if constexpr (kMulti) {
+            if (PutOnTopLater(text))
+                return;
+            ShowTextNow();
+        }
         auto [s, e] = m_programSel ? *m_programSel : SelectionMirror();
         size_t start = static_cast<size_t>(s), end = static_cast<size_t>(e), old = m_text.size();
         const size_t caret = start + text.size();
@@ -439,63 +464,143 @@ private:
             char16_t first = text.empty() ? after : text.front(), last = text.empty() ? before : text.back();
             bool local = !isPair(start) && !isPair(end) && !(before == u'\r' && first == u'\n') &&
                          !(last == u'\r' && after == u'\n');
-            QScrollBar* hbar = this->horizontalScrollBar();
-            QScrollBar* vbar = this->verticalScrollBar();
-            const int x = hbar->value(), top = vbar->value(), blocks = this->document()->blockCount();
+            const ViewBefore view = SaveView();
             const int startDoc = DocumentPosition(s);
-            const bool aboveView = this->document()->findBlock(startDoc).blockNumber() <= top;
-            // The user's selection: a cursor of its own, so it moves with its text.
-            std::optional<QTextCursor> user = m_userSel;
-            m_userSel.reset();
-            if (!user && m_userTouched)
-                user = this->textCursor();
+            const bool aboveView = this->document()->findBlock(startDoc).blockNumber() <= view.top;
+            std::optional<QTextCursor> user = TakeUserSelection();
             m_text.replace(start, end - start, text);
             if (local) {
+                // Inside an edit block the cursor does not lay out the lines it is
+                // placed on to find its x position: that layout would cost a shaping of
+                // the line per insert, and the line would keep its glyphs for good.
                 QTextCursor c(this->document());
+                c.beginEditBlock();
                 c.setPosition(startDoc);
                 c.setPosition(DocumentPosition(e), QTextCursor::KeepAnchor);
-                // Inside an edit block the cursor does not lay out the line it ends on
-                // to find its x position; the line would keep its glyphs for good.
-                c.beginEditBlock();
                 c.insertText(ToDisplay(text.data(), text.size()));
                 c.endEditBlock();
             } else {
                 int anchor = user ? user->anchor() : 0, position = user ? user->position() : 0;
-                this->setPlainText(ToDisplay(m_text.data(), m_text.size()));
+                const std::u16string all = m_text.str();
+                this->setPlainText(ToDisplay(all.data(), all.size()));
                 if (user) {
-                    int last = this->document()->characterCount() - 1;
+                    int lastPos = this->document()->characterCount() - 1;
                     user = QTextCursor(this->document());
-                    user->setPosition(std::min(anchor, last));
-                    user->setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+                    user->setPosition(std::min(anchor, lastPos));
+                    user->setPosition(std::min(position, lastPos), QTextCursor::KeepAnchor);
                 }
             }
-            const int added = this->document()->blockCount() - blocks;
-            if (user) {
-                this->setTextCursor(*user);
-            } else {
-                // As on the platform, the caret goes after the new text. Placing Qt's
-                // cursor lays its line out, and a laid-out line keeps its glyphs: a
-                // caret nobody sees (the user has not come to the box) is placed when
-                // the user comes.
-                m_caretLater = static_cast<int>(caret);
-            }
-            hbar->setValue(x);
-            if (top > 0) {  // the same lines stay in view
-                vbar->setValue(aboveView ? top + added : top);
-            } else if (user) {
-                vbar->setValue(0);
-            } else if ((start == 0 ? added : this->document()->findBlock(DocumentPosition(static_cast<int>(caret))).blockNumber()) >=
-                       this->viewport()->height() / std::max(1, this->fontMetrics().lineSpacing())) {
-                PlaceCaret();
-                this->ensureCursorVisible();  // the platform scrolls the caret into view
-            }
+            const int added = this->document()->blockCount() - view.blocks;
+            const int caretBlock =
+                start == 0 ? added : this->document()->findBlock(DocumentPosition(static_cast<int>(caret))).blockNumber();
+            AfterProgramChange(view, aboveView, added, user, static_cast<int>(caret), caretBlock);
         } else {
             m_text.replace(start, end - start, text);
-            this->setText(ToDisplay(m_text.data(), m_text.size()));
+            const std::u16string all = m_text.str();
+            this->setText(ToDisplay(all.data(), all.size()));
             this->setCursorPosition(static_cast<int>(caret));
         }
     }
 
+    // A line put on top of the box, where the program selected the empty start: the
+    // mirror takes it at once, the document with the other lines that come before this
+    // thread next turns to its event loop. A worker hashing small files sends a line
+    // every few dozen microseconds, and one insert of many lines costs the document's
+    // bookkeeping (layout, scroll range, signals) once instead of once per line.
+    bool PutOnTopLater(std::u16string_view text)
+    {
+        if (!m_programSel || *m_programSel != std::pair(0, 0) || text.empty())
+            return false;
+        if (text.back() == u'\r' && !m_text.empty() && m_text[0] == u'\n')
+            return false;  // a line break forms across the edge
+        const auto breaks = std::count(text.begin(), text.end(), u'\n');
+        if (breaks >= this->viewport()->height() / std::max(1, this->fontMetrics().lineSpacing()))
+            return false;  // the caret lands out of view, which scrolls at once
+        m_text.replace(0, 0, text);
+        m_topLater.push_back(ToDisplay(text.data(), text.size()));
+        m_topCaret = static_cast<int>(text.size());
+        m_programSel = std::pair(*m_topCaret, *m_topCaret);
+        if (!m_showLater) {
+            m_showLater = true;
+            QTimer::singleShot(0, this, [this] { ShowTextNow(); });
+        }
+        return true;
+    }
+
+    struct ViewBefore {
+        int x, top, blocks;
+    };
+    ViewBefore SaveView()
+    {
+        return {this->horizontalScrollBar()->value(), this->verticalScrollBar()->value(), this->document()->blockCount()};
+    }
+
+    std::optional<QTextCursor> TakeUserSelection()
+    {
+        // The user's selection: a cursor of its own, so it moves with its text.
+        std::optional<QTextCursor> user = std::exchange(m_userSel, std::nullopt);
+        if (!user && m_userTouched)
+            user = this->textCursor();
+        return user;
+    }
+
+    // After the program changed the text: the user's selection back, or the program's
+    // caret kept for when the user comes; the same lines in view.
+    void AfterProgramChange(const ViewBefore& view, bool aboveView, int added, const std::optional<QTextCursor>& user,
+                            std::optional<int> caret, int caretBlock)
+    {
+        if (user) {
+            this->setTextCursor(*user);
+        } else if (caret) {
+            // As on the platform, the caret goes after the new text. Placing Qt's
+            // cursor lays its line out, and a laid-out line keeps its glyphs: a caret
+            // nobody sees (the user has not come to the box) is placed when the user
+            // comes.
+            m_caretLater = *caret;
+        }
+        this->horizontalScrollBar()->setValue(view.x);
+        if (view.top > 0) {  // the same lines stay in view
+            this->verticalScrollBar()->setValue(aboveView ? view.top + added : view.top);
+        } else if (user) {
+            this->verticalScrollBar()->setValue(0);
+        } else if (caret && caretBlock >= this->viewport()->height() / std::max(1, this->fontMetrics().lineSpacing())) {
+            PlaceCaret();
+            this->ensureCursorVisible();  // the platform scrolls the caret into view
+        }
+    }
+
+public:
+    // Gives Qt what the window holds, if it has not got it yet: the single-line text
+    // set last, or the lines waiting to go on top of the multi-line document.
+    void ShowTextNow()
+    {
+        if (!m_showLater)
+            return;
+        m_showLater = false;
+        if constexpr (kMulti) {
+            if (m_topLater.empty())
+                return;
+            QString lines;
+            for (auto it = m_topLater.rbegin(); it != m_topLater.rend(); ++it)
+                lines += *it;
+            const int caretBlock = static_cast<int>(m_topLater.back().count(QChar(u'\n')));
+            m_topLater.clear();
+            const ViewBefore view = SaveView();
+            std::optional<QTextCursor> user = TakeUserSelection();
+            QTextCursor c(this->document());
+            c.beginEditBlock();  // see ReplaceSelection
+            c.insertText(lines);
+            c.endEditBlock();
+            AfterProgramChange(view, true, this->document()->blockCount() - view.blocks, user,
+                               std::exchange(m_topCaret, std::nullopt), caretBlock);
+        } else {
+            const std::u16string all = m_text.str();
+            this->setText(ToDisplay(all.data(), all.size()));
+            this->setCursorPosition(0);
+        }
+    }
+
+private:
     // The user clicked or typed in the box: from now on their selection is theirs.
     void NoteUser()
     {
@@ -678,6 +783,9 @@ private:
     std::vector<QTextBlock> m_painted;     // the lines the last paint showed
     bool m_userTouched = false;
     bool m_userSince = false;
+    bool m_showLater = false;         // m_text is not yet what Qt shows
+    std::vector<QString> m_topLater;  // multi-line: lines for the top, oldest first
+    std::optional<int> m_topCaret;    // the caret after the newest of them
 };
 
 class MultiLineEdit : public EditWidget<QPlainTextEdit> {
@@ -685,7 +793,17 @@ public:
     using EditWidget<QPlainTextEdit>::EditWidget;
 
 protected:
-    bool viewportEvent(QEvent* e) override { return viewportEventImpl(e); }
+    // Input, painting and focus meet the text the window holds.
+    bool event(QEvent* e) override
+    {
+        ShowTextNow();
+        return EditWidget<QPlainTextEdit>::event(e);
+    }
+    bool viewportEvent(QEvent* e) override
+    {
+        ShowTextNow();
+        return viewportEventImpl(e);
+    }
     QMimeData* createMimeDataFromSelection() const override { return createMimeDataImpl(); }
 };
 
@@ -694,6 +812,11 @@ public:
     using EditWidget<QLineEdit>::EditWidget;
 
 protected:
+    bool event(QEvent* e) override
+    {
+        ShowTextNow();  // input, painting and focus meet the text the window holds
+        return EditWidget<QLineEdit>::event(e);
+    }
     void paintEvent(QPaintEvent* e) override
     {
         QLineEdit::paintEvent(e);

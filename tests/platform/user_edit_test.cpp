@@ -51,8 +51,10 @@ protected:
         s.resize(static_cast<size_t>(GetWindowTextW(h, s.data(), n + 1)));
         return s;
     }
+    // The lines the document shows; lines put on top reach it when the event loop turns.
     QStringList Lines()
     {
+        Pump();
         auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
         QStringList out;
         for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
@@ -160,6 +162,40 @@ TEST_F(EditTest, ReplaceSelectionKeepsTheTextExactAndTheLinesInStep)
         EXPECT_EQ(s, caret);
         EXPECT_EQ(e, caret);
     }
+}
+
+// A worker puts a line on top every few dozen microseconds. The window text has each at
+// once; the document takes a burst of them in one change when the event loop turns.
+TEST_F(EditTest, LinesPutOnTopReachTheDocumentTogether)
+{
+    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+    SetWindowTextW(box, u"first");
+    Pump();
+    int changes = 0;
+    QObject::connect(edit->document(), &QTextDocument::contentsChange, [&] { ++changes; });
+    std::u16string expected = u"first";
+    QStringList lines{"first"};
+    for (int i = 0; i < 30; ++i) {
+        std::u16string line = u"L" + QString::number(i).toStdU16String();
+        std::u16string insert = line + u"\r\n";
+        SendMessageW(box, EM_SETSEL, 0, 0);
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
+        expected.insert(0, insert);
+        lines.prepend(QString::fromStdU16String(line));
+        ASSERT_EQ(Text(box), expected);
+    }
+    DWORD s = 0, e = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    EXPECT_EQ(std::pair(s, e), std::pair(DWORD{5}, DWORD{5}));  // after "L29" CR LF
+    EXPECT_EQ(Lines(), lines);
+    EXPECT_EQ(changes, 1);
+    // The program's later selection, made before the document took the lines, holds.
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"top\r\n"));
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    EXPECT_EQ(std::pair(s, e), std::pair(DWORD{0}, DWORD{0}));
+    EXPECT_EQ(Lines().first(), "top");
 }
 
 // Many lines put on top one at a time, as the result box gets them: the text and what
@@ -370,9 +406,14 @@ TEST_F(EditTest, SingleLineShowsTheStartOfALongText)
 {
     std::u16string path(300, u'x');
     path = u"/start/" + path;
+    // Set twice in a row, as the worker does for each file: the window text is each at
+    // once, and the line shows the last when the event loop turns.
+    auto* shown = static_cast<QLineEdit*>(WidgetOf(line));
+    SetWindowTextW(line, u"/before");
     SetWindowTextW(line, path.c_str());
     EXPECT_EQ(Text(line), path);
-    EXPECT_EQ(static_cast<QLineEdit*>(WidgetOf(line))->cursorPosition(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return shown->text() == QString::fromStdU16String(path); }));
+    EXPECT_EQ(shown->cursorPosition(), 0);
     SetDlgItemTextW(dlg, 1004, nullptr);
     EXPECT_EQ(Text(line), u"");
 }
