@@ -8,6 +8,9 @@
 // line put in at the top costs its own length, however long the text already is.
 // Setting a text that is some lines + "\r\n" + the current text likewise only inserts
 // those lines at the top.
+// Lines put in at the top reach the document together, when the thread's event loop
+// next turns, and the path line shows the last text it was given then; every message
+// and event that looks at what Qt shows first gives it what is waiting.
 //
 // The result box is written by the program with EM_SETSEL + EM_REPLACESEL while the
 // user may be reading it. Once the user has clicked or typed in the box, the selection
@@ -441,7 +444,6 @@ private:
         }
     }
 
-
     // EM_REPLACESEL: the selection becomes the text and the caret goes after it. Only
     // the replaced part of the document changes, unless a CR and an LF meet or part at
     // its edges: then the line breaks around it change too, and the document is set
@@ -569,7 +571,7 @@ private:
         }
     }
 
-public:
+protected:
     // Gives Qt what the window holds, if it has not got it yet: the single-line text
     // set last, or the lines waiting to go on top of the multi-line document.
     void ShowTextNow()
