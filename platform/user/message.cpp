@@ -9,6 +9,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QThread>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -80,15 +82,26 @@ private:
 // Watches until `seen` holds or `micros` have passed. The first microseconds are a bare
 // spin: a system call, yielding included, costs about a microsecond on a virtual
 // machine, as much as a quick answer takes. After that the watcher yields the core
-// between looks, in case a thread that shares it has work.
-constexpr long kSpinMicros = 20;
+// between looks, in case a thread that shares it has work. With one core to run on,
+// the other side can only answer while the watcher yields, so it yields at once.
+long SpinMicros()
+{
+    static const long micros = [] {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+            return 0L;
+        return CPU_COUNT(&cores) > 1 ? 20L : 0L;
+    }();
+    return micros;
+}
 
 template <class Seen>
 bool WatchFor(Seen seen, long micros)
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const auto spinUntil = start + std::chrono::microseconds(std::min(micros, kSpinMicros));
+    const auto spinUntil = start + std::chrono::microseconds(std::min(micros, SpinMicros()));
     const auto until = start + std::chrono::microseconds(micros);
     for (;;) {
         for (int i = 0; i < 32; ++i) {
