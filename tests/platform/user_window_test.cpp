@@ -184,6 +184,39 @@ TEST_F(WindowTest, SendFromAnotherThreadIsServedInsideANestedModalLoop)
     EXPECT_EQ(answer, 7);
 }
 
+// The handler of one thread's send runs a modal loop: another thread's send is served
+// inside it, not only once the first handler has returned.
+TEST_F(WindowTest, SendIsServedInsideAModalLoopThatTheHandlerOfAnotherSendRuns)
+{
+    CProbe probe;
+    ASSERT_TRUE(probe.SubclassWindow(::GetDlgItem(dlg, 1012)));
+    HWND h = probe.m_hWnd;
+    CDialog modal(61002);
+    std::thread second;
+    std::atomic<LRESULT> secondAnswer{0};
+    INT_PTR modalResult = 0;
+    probe.onFinish = [&] {
+        modalResult = RunModal(modal, [&] {
+            second = std::thread([&, shown = modal.m_hWnd] {
+                secondAnswer = SendMessageW(h, WM_WHERE, 0, 0);
+                PostMessageW(shown, WM_COMMAND, IDCANCEL, 0);
+            });
+        });
+    };
+    std::atomic<bool> done{false};
+    LRESULT firstAnswer = 0;
+    std::thread first([&] {
+        firstAnswer = SendMessageW(h, WM_FINISH, 0, 0);
+        done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }, 10000));
+    first.join();
+    second.join();
+    EXPECT_EQ(modalResult, IDCANCEL);  // ended by the second sender, not by the time-out
+    EXPECT_EQ(secondAnswer.load(), 99);
+    EXPECT_EQ(firstAnswer, 7);
+}
+
 TEST_F(WindowTest, SenderWaitingOnAWindowDestroyedMeanwhileIsReleasedWithZero)
 {
     CProbe probe;
