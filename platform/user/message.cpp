@@ -175,6 +175,7 @@ public:
 
     bool event(QEvent* e) override
     {
+        g_handOver.load(std::memory_order_acquire);
         if (e->type() == kWakeEvent) {
             m_wakePosted.store(false);
             if (!m_serving && m_gaveUpAt != std::chrono::steady_clock::time_point()) {
@@ -185,7 +186,6 @@ public:
             return true;
         }
         if (e->type() == kPostEvent) {
-            g_handOver.load(std::memory_order_acquire);
             const MSG& m = static_cast<PostEvent*>(e)->msg;
             if (Lookup(m.hwnd))
                 CallWindowChain(m.hwnd, m.message, m.wParam, m.lParam);
@@ -207,8 +207,11 @@ private:
 
     void PostWake()
     {
-        if (!m_wakePosted.exchange(true))
-            QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+        if (!m_wakePosted.exchange(true)) {
+            auto* wake = new QEvent(kWakeEvent);
+            g_handOver.fetch_add(1, std::memory_order_release);
+            QCoreApplication::postEvent(this, wake);
+        }
     }
 
     std::shared_ptr<Request> Take()
