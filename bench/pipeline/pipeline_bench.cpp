@@ -6,10 +6,14 @@
 //
 //   pipeline-bench [--files N] [--size BYTES] [--keep]
 //   pipeline-bench --roundtrip [--count N]     cross-thread SendMessageW round trips
-//   pipeline-bench --prepend [--files N]       N lines put on top of the result box alone
+//   pipeline-bench --prepend [--files N]       N lines put on top of the result box alone,
+//                                               then scrolled through
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +36,7 @@
 #include "pipeline/job_queue.h"
 #include "platform/base/encoding.h"
 #include "platform/user/startup_p.h"
+#include "platform/user/window_p.h"
 
 namespace {
 
@@ -163,11 +169,42 @@ int RunFolder(long files, long size, bool keep)
     return lines == files ? 0 : 1;
 }
 
+// Scrolling through the full box as a user does: dragging the scroll bar's thumb to
+// places all over the text, then paging down from the middle. Each step is painted at
+// once; the slowest step says whether scrolling stays smooth.
+double LongestScrollStepMs(HWND box)
+{
+    quillet::user::WindowRecord* rec = quillet::user::Lookup(box);
+    auto* area = rec ? qobject_cast<QAbstractScrollArea*>(rec->widget) : nullptr;
+    if (!area)
+        return -1;
+    QScrollBar* bar = area->verticalScrollBar();
+    qint64 longest = 0;
+    auto step = [&](const std::function<void()>& move) {
+        QElapsedTimer clock;
+        clock.start();
+        move();
+        area->viewport()->repaint();
+        longest = std::max(longest, clock.nsecsElapsed());
+    };
+    constexpr int kPlaces = 40;
+    for (int i = 0; i <= kPlaces; ++i)
+        step([&] { bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * i / kPlaces)); });
+    bar->setValue(bar->maximum() / 2);
+    for (int i = 0; i < kPlaces; ++i)
+        step([&] {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(area, &key);
+        });
+    return static_cast<double>(longest) / 1e6;
+}
+
 // The result box alone: a worker puts `count` result-like lines on top of it, one
 // PrependLine each, as the result sink does.
 int RunPrepends(long count)
 {
     long rssKiB = 0;
+    double scrollMs = 0;
     BenchDlg dlg;
     GapMeter gaps;
     std::thread sender;
@@ -195,6 +232,7 @@ int RunPrepends(long count)
             gaps.Stop();
             watch.stop();
             rssKiB = ResidentKiB();
+            scrollMs = LongestScrollStepMs(dlg.Box());
             dlg.Close();
         }
     });
@@ -204,6 +242,7 @@ int RunPrepends(long count)
     std::printf("result box: %ld lines put on top in %.3f s (%.1f us per line); longest event-loop gap %.1f ms; "
                 "resident memory with the lines in the box %.1f MiB\n",
                 count, elapsed, elapsed * 1e6 / static_cast<double>(count), gaps.LongestMs(), rssKiB / 1024.0);
+    std::printf("scrolling the full box: slowest step (move and paint) %.1f ms\n", scrollMs);
     return 0;
 }
 
