@@ -250,7 +250,6 @@ public:
             if constexpr (kMulti) {
                 if (!m_userTouched && start == end) {
                     m_caretLater = start;  // nothing to show until the user comes
-                    m_topCaret.reset();
                     return 0;
                 }
                 ShowTextNow();
@@ -437,10 +436,7 @@ private:
             // most of what a set costs. Only the text it holds when this thread next
             // turns to its event loop is shown: a burst of sets costs one layout.
             m_text.assign(text);
-            if (!m_showLater) {
-                m_showLater = true;
-                QTimer::singleShot(0, this, [this] { ShowTextNow(); });
-            }
+            ShowLater();
         }
     }
 
@@ -515,18 +511,29 @@ private:
             return false;
         if (text.back() == u'\r' && !m_text.empty() && m_text[0] == u'\n')
             return false;  // a line break forms across the edge
-        const auto breaks = std::count(text.begin(), text.end(), u'\n');
-        if (breaks >= this->viewport()->height() / std::max(1, this->fontMetrics().lineSpacing()))
+        if (std::count(text.begin(), text.end(), u'\n') >= LinesInView())
             return false;  // the caret lands out of view, which scrolls at once
         m_text.replace(0, 0, text);
         m_topLater.push_back(ToDisplay(text.data(), text.size()));
-        m_topCaret = static_cast<int>(text.size());
-        m_programSel = std::pair(*m_topCaret, *m_topCaret);
-        if (!m_showLater) {
-            m_showLater = true;
-            QTimer::singleShot(0, this, [this] { ShowTextNow(); });
-        }
+        const int caret = static_cast<int>(text.size());
+        m_programSel = std::pair(caret, caret);
+        if (!m_userTouched)
+            m_caretLater = caret;  // as AfterProgramChange leaves it; the caret stays in view
+        ShowLater();
         return true;
+    }
+
+    void ShowLater()
+    {
+        if (m_showLater)
+            return;
+        m_showLater = true;
+        QTimer::singleShot(0, this, [this] { ShowTextNow(); });
+    }
+
+    int LinesInView() const
+    {
+        return this->viewport()->height() / std::max(1, this->fontMetrics().lineSpacing());
     }
 
     struct ViewBefore {
@@ -565,7 +572,7 @@ private:
             this->verticalScrollBar()->setValue(aboveView ? view.top + added : view.top);
         } else if (user) {
             this->verticalScrollBar()->setValue(0);
-        } else if (caret && caretBlock >= this->viewport()->height() / std::max(1, this->fontMetrics().lineSpacing())) {
+        } else if (caret && caretBlock >= LinesInView()) {
             PlaceCaret();
             this->ensureCursorVisible();  // the platform scrolls the caret into view
         }
@@ -585,7 +592,6 @@ protected:
             QString lines;
             for (auto it = m_topLater.rbegin(); it != m_topLater.rend(); ++it)
                 lines += *it;
-            const int caretBlock = static_cast<int>(m_topLater.back().count(QChar(u'\n')));
             m_topLater.clear();
             const ViewBefore view = SaveView();
             std::optional<QTextCursor> user = TakeUserSelection();
@@ -593,8 +599,8 @@ protected:
             c.beginEditBlock();  // see ReplaceSelection
             c.insertText(lines);
             c.endEditBlock();
-            AfterProgramChange(view, true, this->document()->blockCount() - view.blocks, user,
-                               std::exchange(m_topCaret, std::nullopt), caretBlock);
+            // The caret was left when the lines came.
+            AfterProgramChange(view, true, this->document()->blockCount() - view.blocks, user, std::nullopt, 0);
         } else {
             const std::u16string all = m_text.str();
             this->setText(ToDisplay(all.data(), all.size()));
@@ -631,7 +637,7 @@ private:
     {
         if constexpr (kMulti) {
             std::vector<QTextBlock> shown;
-            int lines = this->viewport()->height() / std::max(1, QFontMetrics(this->font()).lineSpacing()) + 2;
+            int lines = LinesInView() + 2;
             for (QTextBlock b = this->firstVisibleBlock(); b.isValid() && lines > 0; b = b.next(), --lines)
                 shown.push_back(b);
             for (const QTextBlock& b : m_painted)
@@ -787,7 +793,6 @@ private:
     bool m_userSince = false;
     bool m_showLater = false;         // m_text is not yet what Qt shows
     std::vector<QString> m_topLater;  // multi-line: lines for the top, oldest first
-    std::optional<int> m_topCaret;    // the caret after the newest of them
 };
 
 class MultiLineEdit : public EditWidget<QPlainTextEdit> {
