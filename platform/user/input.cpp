@@ -154,9 +154,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        // Only what is on screen gets mouse events. Events posted to other objects (a
-        // worker's sends to a window's thread) are left untouched: their hand-over
-        // belongs to the queue, not to this filter.
+        // Only what is on screen gets mouse events. Events posted to other objects (the
+        // wake-ups and posted messages of a window's thread) are left untouched: their
+        // hand-over belongs to the queue, not to this filter.
         if (!watched->isWidgetType() && !watched->isWindowType())
             return false;
         if (e->type() == QEvent::MouseMove) {

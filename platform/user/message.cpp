@@ -97,7 +97,7 @@ long SpinMicros()
 }
 
 template <class Seen>
-bool WatchFor(Seen seen, long micros)
+void WatchFor(Seen seen, long micros)
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -106,14 +106,14 @@ bool WatchFor(Seen seen, long micros)
     for (;;) {
         for (int i = 0; i < 32; ++i) {
             if (seen())
-                return true;
+                return;
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
         }
         const auto now = Clock::now();
         if (now >= until)
-            return seen();
+            return;
         if (now >= spinUntil)
             std::this_thread::yield();
     }
