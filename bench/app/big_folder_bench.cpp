@@ -10,25 +10,21 @@
 // when started with QT_QPA_PLATFORM=xcb on an X server (xvfb-run).
 //
 //   big-folder-bench [FILES [SIZE]]        defaults: 100000 files of 4096 bytes
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "bench/app/process_watch.h"
+#include "bench/app/program_session.h"
 #include "bench/numbered_files.h"
 #include "tests/e2e/x_session.h"
 
@@ -89,20 +85,12 @@ int main(int argc, char** argv)
     RunMd5sum(dir, nullptr);
     double reference = RunMd5sum(dir, &expected);
 
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "DISPLAY=" + x.Display(), "LANG=C.UTF-8"};
-    if (const char* home = std::getenv("HOME"))
-        env.push_back(std::string("HOME=") + home);
-    env.push_back(std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR"));
     auto start = Clock::now();
-    pid_t pid = quillet::e2e::Spawn({QUILLET_BINARY, dir.native()}, env);
-    if (pid < 0)
+    std::optional<quillet::bench::Started> program =
+        quillet::bench::StartOnFolder(x, QUILLET_BINARY, dir.native(), "big-folder-bench");
+    if (!program)
         return 1;
-    std::optional<quillet::e2e::XServer::Window> w = x.WaitForWindow(pid, 20s);
-    if (!w) {
-        std::fprintf(stderr, "big-folder-bench: no window\n");
-        quillet::e2e::KillAndReap(pid);
-        return 1;
-    }
+    const pid_t pid = program->pid;
     // Idle: no CPU time spent for a second and a half. The end is the last moment the
     // program was seen using CPU.
     const auto stableSince = WaitUntilIdle(pid, 20ms, 1500ms);
@@ -110,13 +98,8 @@ int main(int argc, char** argv)
     std::string rss = StatusField(pid, "VmRSS"), hwm = StatusField(pid, "VmHWM");
 
     // Every line right: select all in the result box and copy.
-    x.ClickAt(*w, static_cast<int>(159.5 * w->width / 319), static_cast<int>(76.0 * w->height / 117));
     auto copyStart = Clock::now();
-    x.Xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
-    // The keys are only queued for the program: ask until the clipboard has its text.
-    std::string copied;
-    while ((copied = x.Clipboard()).empty() && Clock::now() - copyStart < 30s)
-        std::this_thread::sleep_for(50ms);
+    const std::string copied = quillet::bench::CopyResultBox(x, program->window);
     double copySeconds = std::chrono::duration<double>(Clock::now() - copyStart).count();
     long lines = 0, right = 0;
     size_t at = 0;

@@ -10,13 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "bench/app/process_watch.h"
+#include "bench/app/program_session.h"
 #include "tests/e2e/x_session.h"
 
 using namespace std::chrono_literals;
@@ -41,29 +39,19 @@ int main(int argc, char** argv)
     for (int i = 0; i < files; ++i)
         std::ofstream(dir / ("file " + std::to_string(i) + ".txt")) << "content of file " << i << "\n";
 
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "DISPLAY=" + x.Display(), "LANG=C.UTF-8"};
-    if (const char* home = std::getenv("HOME"))
-        env.push_back(std::string("HOME=") + home);
-    env.push_back(std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR"));
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = quillet::e2e::Spawn({QUILLET_BINARY, dir.native()}, env);
-    if (pid < 0)
+    std::optional<quillet::bench::Started> program =
+        quillet::bench::StartOnFolder(x, QUILLET_BINARY, dir.native(), "memory-bench");
+    if (!program)
         return 1;
-    std::optional<quillet::e2e::XServer::Window> w = x.WaitForWindow(pid, 20s);
-    if (!w) {
-        std::fprintf(stderr, "memory-bench: no window\n");
-        quillet::e2e::KillAndReap(pid);
-        return 1;
-    }
+    const pid_t pid = program->pid;
     // Idle: no CPU time spent for a second and a half.
     const auto stableSince = WaitUntilIdle(pid, 100ms, 1500ms);
     double seconds = std::chrono::duration<double>(stableSince - start).count();
     std::string rss = StatusField(pid, "VmRSS"), hwm = StatusField(pid, "VmHWM");
 
     // Every line is there: select all in the result box and copy.
-    x.ClickAt(*w, static_cast<int>(159.5 * w->width / 319), static_cast<int>(76.0 * w->height / 117));
-    x.Xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
-    std::string copied = x.Clipboard();
+    const std::string copied = quillet::bench::CopyResultBox(x, program->window);
     long long lines = copied.empty() ? 0 : 1;
     for (size_t p = 0; (p = copied.find("\r\n", p)) != std::string::npos; p += 2)
         ++lines;

@@ -15,7 +15,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "app/quillet_dlg.h"
+#include "bench/app/process_watch.h"
 #include "bench/numbered_files.h"
 #include "controls/read_only_edit.h"
 #include "pipeline/job_queue.h"
@@ -88,19 +88,6 @@ private:
     qint64 m_last = 0;
     qint64 m_longest = 0;
 };
-
-long ResidentKiB()
-{
-    long kib = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1)
-                break;
-        std::fclose(status);
-    }
-    return kib;
-}
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -231,7 +218,7 @@ int RunPrepends(long count)
             elapsed = Seconds(start);
             gaps.Stop();
             watch.stop();
-            rssKiB = ResidentKiB();
+            rssKiB = std::atol(quillet::bench::StatusField(::getpid(), "VmRSS").c_str());
             scrollMs = LongestScrollStepMs(dlg.Box());
             dlg.Close();
         }
