@@ -67,6 +67,16 @@ LRESULT RouteToObject(void* ctx, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     return static_cast<CWnd*>(ctx)->WindowProc(msg, wParam, lParam);
 }
 
+// What OnWndMsg would find code of the object's own for. A standard control carries
+// the messages the object has no entry for out on a sending thread of its own, so an
+// object that wants to see one of those needs an entry in its map.
+bool ObjectSees(void* ctx, UINT msg)
+{
+    if (msg == WM_COMMAND || msg == WM_NOTIFY || (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC))
+        return true;
+    return static_cast<CWnd*>(ctx)->FindMessageEntry(msg, 0, 0) != nullptr;
+}
+
 // PreTranslateMessage of the window and each parent, innermost first.
 BOOL WalkPreTranslate(MSG* msg)
 {
@@ -179,7 +189,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
     PreSubclassWindow();
     if (m_hWnd != hWnd)
         return FALSE;
-    SetSubclass(hWnd, &RouteToObject, this);
+    SetSubclass(hWnd, &RouteToObject, this, &ObjectSees);
     m_bSubclassed = true;
     return TRUE;
 }
@@ -194,7 +204,7 @@ void CWnd::SetSubclassed()
 {
     if (!m_hWnd)
         return;
-    SetSubclass(m_hWnd, &RouteToObject, this);
+    SetSubclass(m_hWnd, &RouteToObject, this, &ObjectSees);
     m_bSubclassed = true;
 }
 

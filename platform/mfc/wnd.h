@@ -225,6 +225,9 @@ public:
     // Input messages go here first, for the window and then each of its parents.
     // TRUE: the message is taken and goes no further. pMsg may be rewritten in place.
     virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // A message another thread sends to a standard control (a progress position, an
+    // edit's text and selection) reaches an attached object only if its message map has
+    // an entry for it; otherwise the control carries it out on the sending thread.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     // The default processing of the window's class.

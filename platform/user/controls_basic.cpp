@@ -6,6 +6,10 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <iterator>
+#include <mutex>
+#include <span>
+#include <utility>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
@@ -249,18 +253,31 @@ private:
 };
 
 // ---------------------------------------------------------------------------------
-class ProgressWidget : public HostedWidget<QWidget> {
+// The bar's range and position. A worker moves the bar once per block of a file; its
+// messages read and change them on the worker's own thread, under the bar's lock, and
+// the bar shows where it stands at its next frame.
+class ProgressState : public ControlState {
 public:
-    explicit ProgressWidget(QWidget* parent) : HostedWidget<QWidget>(parent)
+    explicit ProgressState(NextFrame* frame) : m_frame(frame) {}
+
+    struct Shown {
+        int low, high, pos;
+    };
+    Shown Read() const
     {
-        setFocusPolicy(Qt::NoFocus);
-        // It paints all of itself: Qt need not repaint the parent beneath on each step.
-        setAttribute(Qt::WA_OpaquePaintEvent);
+        std::lock_guard lock(m_mutex);
+        return {m_low, m_high, m_pos};
     }
 
-    LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    static constexpr UINT kCarried[] = {PBM_SETRANGE, PBM_SETRANGE32, PBM_GETRANGE, PBM_SETPOS,
+                                        PBM_DELTAPOS, PBM_SETSTEP,    PBM_STEPIT,   PBM_GETPOS};
+    std::span<const UINT> Carried() const override { return kCarried; }
+
+    LRESULT Carry(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        HWND h = m_hwnd;
+        std::lock_guard lock(m_mutex);
+        if (m_retired)
+            return 0;
         switch (msg) {
         case PBM_SETRANGE: {
             LRESULT previous = MAKELONG(static_cast<WORD>(m_low), static_cast<WORD>(m_high));
@@ -276,29 +293,71 @@ public:
             if (auto* range = reinterpret_cast<PBRANGE*>(lParam))
                 *range = PBRANGE{m_low, m_high};
             return wParam ? m_low : m_high;
-        case PBM_SETPOS: {
-            int previous = m_pos;
-            SetPos(static_cast<int>(wParam));
-            return previous;
-        }
-        case PBM_DELTAPOS: {
-            int previous = m_pos;
-            SetPos(m_pos + static_cast<int>(wParam));
-            return previous;
-        }
-        case PBM_SETSTEP: {
-            int previous = m_step;
-            m_step = static_cast<int>(wParam);
-            return previous;
-        }
+        case PBM_SETPOS:
+            return SetPos(static_cast<int>(wParam));
+        case PBM_DELTAPOS:
+            return SetPos(m_pos + static_cast<int>(wParam));
+        case PBM_SETSTEP:
+            return std::exchange(m_step, static_cast<int>(wParam));
         case PBM_STEPIT: {
-            int previous = m_pos;
             int next = m_pos + m_step;
-            SetPos(next > m_high ? m_low + (next - m_high) : next);
-            return previous;
+            return SetPos(next > m_high ? m_low + (next - m_high) : next);
         }
         case PBM_GETPOS:
             return m_pos;
+        default:
+            return 0;
+        }
+    }
+
+    void Retire() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_retired = true;
+    }
+
+private:
+    void SetRange(int low, int high)
+    {
+        m_low = low;
+        m_high = high;
+        m_pos = std::clamp(m_pos, std::min(m_low, m_high), std::max(m_low, m_high));
+        m_frame->Request();
+    }
+    // Returns the previous position.
+    int SetPos(int pos)
+    {
+        int previous = m_pos;
+        m_pos = std::clamp(pos, std::min(m_low, m_high), std::max(m_low, m_high));
+        if (m_pos != previous)
+            m_frame->Request();
+        return previous;
+    }
+
+    mutable std::mutex m_mutex;
+    NextFrame* m_frame;
+    bool m_retired = false;
+    int m_low = 0, m_high = 100, m_pos = 0, m_step = 10;
+};
+
+class ProgressWidget : public HostedWidget<QWidget> {
+public:
+    explicit ProgressWidget(QWidget* parent) : HostedWidget<QWidget>(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        // It paints all of itself: Qt need not repaint the parent beneath on each step.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    ~ProgressWidget() override { m_state->Retire(); }
+
+    std::shared_ptr<ControlState> State() override { return m_state; }
+
+    LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        HWND h = m_hwnd;
+        if (std::ranges::find(ProgressState::kCarried, msg) != std::end(ProgressState::kCarried))
+            return m_state->Carry(msg, wParam, lParam);
+        switch (msg) {
         case PBM_SETBKCOLOR:
         case PBM_SETBARCOLOR: {
             COLORREF& c = msg == PBM_SETBKCOLOR ? m_bk : m_bar;
@@ -325,24 +384,10 @@ public:
         }
     }
 
-private:
-    void SetRange(int low, int high)
-    {
-        m_low = low;
-        m_high = high;
-        m_pos = std::clamp(m_pos, std::min(m_low, m_high), std::max(m_low, m_high));
-        update();
-    }
-    void SetPos(int pos)
-    {
-        pos = std::clamp(pos, std::min(m_low, m_high), std::max(m_low, m_high));
-        if (pos != m_pos) {
-            m_pos = pos;
-            PacedUpdate(this);
-            ProgressValueChanged(this);
-        }
-    }
+protected:
+    bool event(QEvent* e) override { return m_frame.Event(e) || HostedWidget<QWidget>::event(e); }
 
+private:
     void Paint(HWND h)
     {
         PAINTSTRUCT ps;
@@ -357,8 +402,9 @@ private:
             QRect inner = all;
             if (rec->style & WS_BORDER)
                 inner.adjust(1, 1, -1, -1);
-            long long span = static_cast<long long>(m_high) - m_low;
-            int fill = span > 0 ? static_cast<int>((static_cast<long long>(m_pos) - m_low) * inner.width() / span) : 0;
+            const ProgressState::Shown at = m_state->Read();
+            long long span = static_cast<long long>(at.high) - at.low;
+            int fill = span > 0 ? static_cast<int>((static_cast<long long>(at.pos) - at.low) * inner.width() / span) : 0;
             if (fill > 0)
                 p.fillRect(QRect(inner.left(), inner.top(), fill, inner.height()), gdi::ToQColor(bar));
             if (rec->style & WS_BORDER) {
@@ -369,7 +415,11 @@ private:
         EndPaint(h, &ps);
     }
 
-    int m_low = 0, m_high = 100, m_pos = 0, m_step = 10;
+    NextFrame m_frame{this, [this] {
+                          update();
+                          ProgressValueChanged(this);
+                      }};
+    std::shared_ptr<ProgressState> m_state = std::make_shared<ProgressState>(&m_frame);
     COLORREF m_bk = CLR_DEFAULT, m_bar = CLR_DEFAULT;
 };
 

@@ -318,6 +318,7 @@ HWND CreateControl(const std::u16string& className, const std::u16string& text, 
     rec->kind = kind;
     rec->widget = w;
     rec->host = host;
+    rec->state = host->State();
     rec->parent = parent;
     rec->id = id;
     rec->style = style;

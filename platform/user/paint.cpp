@@ -8,7 +8,6 @@
 // it, as reading a window's pixels does on the platform when children are not
 // clipped. That is what the image button copies as its background, so an emblem on a
 // panel blends into the panel, not into the window's gradient behind it.
-#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
@@ -140,14 +139,6 @@ void PaintCycle(HWND hwnd, const QRect& rect, QWidget* target)
                      static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1))
             .intersected(rec->surface.rect());
     DrawDevicePixels(p, device.topLeft(), rec->surface, device, ratio);
-}
-
-void PacedUpdate(QWidget* widget)
-{
-    if (!widget->updatesEnabled())
-        return;  // a repaint is already due
-    widget->setUpdatesEnabled(false);
-    QTimer::singleShot(15, widget, [widget] { widget->setUpdatesEnabled(true); });  // repaints all of it
 }
 
 HBRUSH RequestColors(HWND hwnd, UINT ctlColorMsg, HDC hdc)

@@ -3,6 +3,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -34,6 +35,8 @@ HWND RegisterWindow(std::unique_ptr<WindowRecord> record)
     HWND h = reinterpret_cast<HWND>(g_nextId);
     record->hwnd = h;
     record->ownerThread = std::this_thread::get_id();
+    if (record->state)
+        record->carriedAnywhere.assign(record->state->Carried().begin(), record->state->Carried().end());
     g_order.push_back(h);
     g_windows.emplace(g_nextId, std::move(record));
     return h;
@@ -71,6 +74,24 @@ bool OwnerOf(HWND hwnd, std::thread::id* thread, QObject** dispatcher)
         return false;
     *thread = it->second->ownerThread;
     *dispatcher = it->second->dispatcher;
+    return true;
+}
+
+bool RouteOf(HWND hwnd, UINT msg, std::thread::id* thread, QObject** dispatcher,
+             std::shared_ptr<ControlState>* carrier)
+{
+    if (!hwnd)
+        return false;
+    std::lock_guard lock(g_mutex);
+    auto it = g_windows.find(Key(hwnd));
+    if (it == g_windows.end())
+        return false;
+    const WindowRecord& rec = *it->second;
+    *thread = rec.ownerThread;
+    *dispatcher = rec.dispatcher;
+    const auto& anywhere = rec.carriedAnywhere;
+    if (std::find(anywhere.begin(), anywhere.end(), msg) != anywhere.end())
+        *carrier = rec.state;
     return true;
 }
 
@@ -142,12 +163,22 @@ HWND TopLevelOf(HWND hwnd)
     return rec ? rec->hwnd : nullptr;
 }
 
-void SetSubclass(HWND hwnd, SubclassProc proc, void* ctx)
+// Asked here, on the owning thread, while the object is whole: a sender on another
+// thread reads only the answer.
+void SetSubclass(HWND hwnd, SubclassProc proc, void* ctx, SubclassSees sees)
 {
-    if (WindowRecord* rec = Lookup(hwnd)) {
-        rec->subclass = proc;
-        rec->subclassCtx = ctx;
-    }
+    WindowRecord* rec = Lookup(hwnd);
+    if (!rec)
+        return;
+    std::vector<UINT> anywhere;
+    if (rec->state)
+        for (UINT msg : rec->state->Carried())
+            if (!proc || (sees && !sees(ctx, msg)))
+                anywhere.push_back(msg);
+    std::lock_guard lock(g_mutex);
+    rec->subclass = proc;
+    rec->subclassCtx = ctx;
+    rec->carriedAnywhere = std::move(anywhere);
 }
 
 void SetPermanent(HWND hwnd, void* object)
@@ -224,6 +255,8 @@ void Retire(HWND hwnd)
         }
         std::erase(g_order, hwnd);
     }
+    if (dead && dead->state)
+        dead->state->Retire();
     ReleasePendingRequests(hwnd);
 }
 

@@ -7,9 +7,11 @@
 #include <QtGui/QImage>
 #include <QtGui/QRegion>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,22 @@ namespace quillet::user {
 
 enum class WindowKind { Dialog, Button, Static, Edit, Progress };
 
+// The state of a standard control that a message from another thread may read or
+// change in place, on the sending thread, under the control's own lock: no thread
+// switch, and the effect, result and order are those of a hand-off to the owning
+// thread, which shows the new state at its next frame. Only for messages that no code
+// of the program's own would see (SetSubclass says which those are).
+class ControlState {
+public:
+    virtual ~ControlState() = default;
+    // The messages the state carries out itself, from any thread.
+    virtual std::span<const UINT> Carried() const = 0;
+    // Carries one of them out under the lock; 0 once the window is destroyed.
+    virtual LRESULT Carry(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+    // The window is destroyed: later messages change nothing and answer 0.
+    virtual void Retire() = 0;
+};
+
 // What each window class implements: its widget and its default processing.
 class WindowHost {
 public:
@@ -45,10 +63,14 @@ public:
     // Whether the widget is inside one of its own event handlers (then it must not be
     // deleted at once).
     virtual bool Busy() const = 0;
+    // The part of the control that other threads may message in place, if any.
+    virtual std::shared_ptr<ControlState> State() { return nullptr; }
 };
 
 // Routing of a window's messages to an attached framework object (set by platform/mfc).
 using SubclassProc = LRESULT (*)(void* ctx, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Whether the attached object has code of its own for a message.
+using SubclassSees = bool (*)(void* ctx, UINT msg);
 
 struct WindowRecord {
     HWND hwnd = nullptr;
@@ -57,6 +79,10 @@ struct WindowRecord {
     WindowHost* host = nullptr;
     std::thread::id ownerThread;
     QObject* dispatcher = nullptr;  // lives on the owning thread
+    // Read from any thread under the registry's lock: the control's state, and which of
+    // the messages it carries may be carried out on a sending thread.
+    std::shared_ptr<ControlState> state;
+    std::vector<UINT> carriedAnywhere;
 
     HWND parent = nullptr;  // child windows: the parent; top-level windows: null
     HWND owner = nullptr;   // top-level windows: the owner
@@ -113,6 +139,9 @@ WindowRecord* LookupAnyThread(HWND hwnd);
 bool IsOwnerThread(HWND hwnd);
 // The owning thread and its dispatcher of a live window (any thread).
 bool OwnerOf(HWND hwnd, std::thread::id* thread, QObject** dispatcher);
+// The same, and the control's state when it may carry `msg` out on a sending thread.
+bool RouteOf(HWND hwnd, UINT msg, std::thread::id* thread, QObject** dispatcher,
+             std::shared_ptr<ControlState>* carrier);
 // The window of a widget (or of its nearest ancestor that is a window), or null.
 HWND WindowFromWidget(const QWidget* widget);
 // Child windows in creation (template) order.
@@ -129,13 +158,19 @@ LRESULT CallClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs fn on the window's owning thread (directly when that is this thread) and
 // returns its result; 0 when the window is dead or dies meanwhile.
 LRESULT CallOnOwner(HWND hwnd, const std::function<LRESULT()>& fn);
-// Completes every pending cross-thread request for the window with 0 (on destruction).
+// Completes every pending cross-thread request for the window with 0 (on destruction,
+// on its owning thread).
 void ReleasePendingRequests(HWND hwnd);
 // The dispatcher object of the calling thread (made on first use).
 QObject* ThreadDispatcher();
+// Posts an event to an object of another thread (or of this one), so that what the
+// poster wrote before is seen by the receiver; the receiver calls TookPosted() first.
+void PostAcross(QObject* receiver, QEvent* event);
+void TookPosted();
 
-// Attaching framework objects.
-void SetSubclass(HWND hwnd, SubclassProc proc, void* ctx);
+// Attaching framework objects. `sees` tells which messages the object has code for;
+// without it, the object sees every message.
+void SetSubclass(HWND hwnd, SubclassProc proc, void* ctx, SubclassSees sees = nullptr);
 void SetPermanent(HWND hwnd, void* object);
 void* Permanent(HWND hwnd);
 void* Temporary(HWND hwnd);
@@ -172,9 +207,26 @@ void PaintCycle(HWND hwnd, const QRect& rect, QWidget* target);
 // The brush that the parent's colour request gives (WM_CTLCOLOR* with hdc, hwnd).
 HBRUSH RequestColors(HWND hwnd, UINT ctlColorMsg, HDC hdc);
 
-// Repaints a widget whose content changes in quick bursts (a box that gets a line per
-// hashed file, a bar that moves per block) at most once per frame, not once per change.
-void PacedUpdate(QWidget* widget);
+// Shows a control's new state at its thread's next display frame. A control whose
+// state changes in quick bursts (a box that gets a line per hashed file, a bar that
+// moves per block), from any thread, is brought up to date and painted once per frame,
+// not once per change. Frames of all controls of a thread fall on the same ticks.
+class NextFrame {
+public:
+    // `show` runs on the widget's thread at the frame.
+    NextFrame(QWidget* widget, std::function<void()> show);
+    ~NextFrame();
+    // Any thread, while the widget lives.
+    void Request();
+    // The widget's event handler offers each event; true when it was the frame's.
+    bool Event(QEvent* e);
+
+private:
+    QWidget* m_widget;
+    std::function<void()> m_show;
+    QTimer* m_timer;
+    std::atomic<bool> m_requested{false};
+};
 
 // Input helpers.
 UINT KeyStateFlags();  // MK_* of the current buttons and modifiers

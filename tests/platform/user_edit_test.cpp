@@ -1,4 +1,5 @@
-// The edit control: text with CR LF, the prepend path, copying, tab stops, colours.
+// The edit control: text with CR LF, lines put on top, the one selection, copying, tab
+// stops, colours.
 #include <gtest/gtest.h>
 
 #include <QtGui/QAction>
@@ -51,15 +52,33 @@ protected:
         s.resize(static_cast<size_t>(GetWindowTextW(h, s.data(), n + 1)));
         return s;
     }
-    // The lines the document shows; lines put on top reach it when the event loop turns.
+    // The lines the document shows. Asking the box for its line count brings the
+    // document up to date, as anything that reads it does; left alone, it takes what
+    // changed at the box's next frame.
     QStringList Lines()
     {
-        Pump();
+        SendMessageW(box, EM_GETLINECOUNT, 0, 0);
         auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
         QStringList out;
         for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
             out << b.text();
         return out;
+    }
+    // What the result sink does for each line: EM_SETSEL to the start, EM_REPLACESEL
+    // with the line (and CR LF before an earlier line).
+    void Prepend(std::u16string_view line)
+    {
+        std::u16string insert(line);
+        if (GetWindowTextLengthW(box) > 0)
+            insert += u"\r\n";
+        SendMessageW(box, EM_SETSEL, 0, 0);
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
+    }
+    std::pair<DWORD, DWORD> Selection()
+    {
+        DWORD s = 0, e = 0;
+        SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+        return {s, e};
     }
     HWND dlg = nullptr, box = nullptr, line = nullptr;
 };
@@ -90,7 +109,7 @@ TEST_F(EditTest, TextRoundTripsExactlyAndShowsOneLinePerCrLf)
     EXPECT_EQ(std::u16string(small), u"abc");
 }
 
-TEST_F(EditTest, PrependingLinesKeepsTheTextExactAndInsertsOnlyTheNewLines)
+TEST_F(EditTest, LinesPutOnTopKeepTheTextExactAndInsertOnlyTheNewLines)
 {
     auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
     std::u16string text;
@@ -103,26 +122,25 @@ TEST_F(EditTest, PrependingLinesKeepsTheTextExactAndInsertsOnlyTheNewLines)
     for (int i = 0; i < 50; ++i) {
         std::u16string line = u"LINE" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + u"\tf";
         text = text.empty() ? line : line + u"\r\n" + text;
+        Lines();
         contentsChanges = 0;
-        SetWindowTextW(box, text.c_str());
+        Prepend(line);
         EXPECT_EQ(Text(box), text);
+        Lines();
+        // One change that adds the new line and its break, not the whole text.
+        EXPECT_EQ(contentsChanges, 1);
         if (i > 0) {
-            // One change that adds the new line and its break, not the whole text.
-            EXPECT_EQ(contentsChanges, 1);
             EXPECT_EQ(lastAdded, static_cast<int>(line.size()) + 1);
         }
     }
     EXPECT_EQ(edit->document()->blockCount(), 50);
     EXPECT_EQ(Lines().first(), QString::fromUtf16(u"LINEX\tf"));
     // Several lines at once, and an empty one.
+    Prepend(u"p\r\nq\r\n");
     text = u"p\r\nq\r\n\r\n" + text;
-    SetWindowTextW(box, text.c_str());
     EXPECT_EQ(Text(box), text);
+    EXPECT_EQ(Lines().mid(0, 4), (QStringList{"p", "q", "", "LINEX\tf"}));
     EXPECT_EQ(edit->document()->blockCount(), 53);
-    // A text that only looks similar is taken whole.
-    SetWindowTextW(box, u"LINEX\tf\r\nsomething else");
-    EXPECT_EQ(Text(box), u"LINEX\tf\r\nsomething else");
-    EXPECT_EQ(Lines(), (QStringList{"LINEX\tf", "something else"}));
 }
 
 // EM_REPLACESEL puts its text in place of the selection, also in a read-only box, and
@@ -165,12 +183,12 @@ TEST_F(EditTest, ReplaceSelectionKeepsTheTextExactAndTheLinesInStep)
 }
 
 // A worker puts a line on top every few dozen microseconds. The window text has each at
-// once; the document takes a burst of them in one change when the event loop turns.
+// once; the document takes a burst of them in one change at the box's next frame.
 TEST_F(EditTest, LinesPutOnTopReachTheDocumentTogether)
 {
     auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
     SetWindowTextW(box, u"first");
-    Pump();
+    Lines();
     int changes = 0;
     QObject::connect(edit->document(), &QTextDocument::contentsChange, [&] { ++changes; });
     std::u16string expected = u"first";
@@ -184,17 +202,16 @@ TEST_F(EditTest, LinesPutOnTopReachTheDocumentTogether)
         lines.prepend(QString::fromStdU16String(line));
         ASSERT_EQ(Text(box), expected);
     }
-    DWORD s = 0, e = 0;
-    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-    EXPECT_EQ(std::pair(s, e), std::pair(DWORD{5}, DWORD{5}));  // after "L29" CR LF
+    EXPECT_EQ(Selection(), std::pair(DWORD{5}, DWORD{5}));  // after "L29" CR LF
+    // Left alone, the box shows them at its next frame.
+    ASSERT_TRUE(WaitUntil([&] { return edit->document()->blockCount() == 31; }));
     EXPECT_EQ(Lines(), lines);
     EXPECT_EQ(changes, 1);
     // The program's later selection, made before the document took the lines, holds.
     SendMessageW(box, EM_SETSEL, 0, 0);
     SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"top\r\n"));
     SendMessageW(box, EM_SETSEL, 0, 0);
-    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-    EXPECT_EQ(std::pair(s, e), std::pair(DWORD{0}, DWORD{0}));
+    EXPECT_EQ(Selection(), std::pair(DWORD{0}, DWORD{0}));
     EXPECT_EQ(Lines().first(), "top");
 }
 
@@ -220,38 +237,25 @@ TEST_F(EditTest, ManyPrependedLinesCopyExactly)
     QWidget* w = WidgetOf(box);
     w->setFocus();
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);  // selects what the box holds, shown or not
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString::fromStdU16String(expected));
 
     // A selection deep in the text, across line breaks.
     size_t start = expected.size() / 2 + 7, length = 500;
     SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
-    DWORD s = 0, e = 0;
-    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-    EXPECT_EQ(s, start);
-    EXPECT_EQ(e, start + length);
+    EXPECT_EQ(Selection(), std::pair(static_cast<DWORD>(start), static_cast<DWORD>(start + length)));
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString::fromStdU16String(expected.substr(start, length)));
 }
 
 // The result box gets its lines with EM_SETSEL(0, 0) + EM_REPLACESEL while the user
-// reads it. What the user selected stays selected, moved with its text; a view scrolled
-// down keeps its lines, one at the top keeps showing the newest; and a click between
-// the two messages does not move where the line goes.
-TEST_F(EditTest, PrependKeepsWhatTheUserSelectedAndTheirView)
+// reads it. A click between the two messages moves what the user sees, never where the
+// line goes; the box then shows the program's caret, as the platform's edit does. A
+// view scrolled down keeps its lines; one at the top keeps showing the newest.
+TEST_F(EditTest, ClicksAndScrollingLeaveTheLinesInOrder)
 {
     auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
-    auto prepend = [&](const char16_t* line) {
-        std::u16string insert = std::u16string(line) + (GetWindowTextLengthW(box) > 0 ? u"\r\n" : u"");
-        SendMessageW(box, EM_SETSEL, 0, 0);
-        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
-    };
-    auto selection = [&] {
-        DWORD s = 0, e = 0;
-        SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-        return std::pair(s, e);
-    };
     struct Case {
         const char* what;
         int scrollTo;
@@ -259,37 +263,32 @@ TEST_F(EditTest, PrependKeepsWhatTheUserSelectedAndTheirView)
     } cases[] = {{"scrolled down", 120, 121}, {"at the top", 0, 0}};
     for (const Case& c : cases) {
         SetWindowTextW(box, u"");
-        for (int i = 0; i < 300; ++i)
-            prepend((u"line " + std::u16string(1, u'A' + i % 26)).c_str());
-        // Before the user touches the box, the caret follows the newest line.
-        EXPECT_EQ(selection(), std::pair(DWORD{6 + 2}, DWORD{6 + 2})) << c.what;
-
+        std::u16string text;
+        for (int i = 0; i < 300; ++i) {
+            std::u16string line = u"line " + std::u16string(1, u'A' + i % 26);
+            Prepend(line);
+            text = text.empty() ? line : line + u"\r\n" + text;
+        }
+        Lines();
         edit->verticalScrollBar()->setValue(c.scrollTo);
         QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
         QTest::keyClick(edit, Qt::Key_Down, Qt::ShiftModifier);
-        QTest::keyClick(edit, Qt::Key_Down, Qt::ShiftModifier);
-        auto [start, end] = selection();
-        const QString selected = edit->textCursor().selectedText();
-        const int anchor = edit->textCursor().anchor(), position = edit->textCursor().position();
-        ASSERT_EQ(end - start, 16u) << c.what;  // two lines of "line X" and CR LF
+        ASSERT_TRUE(edit->textCursor().hasSelection()) << c.what;
         ASSERT_EQ(edit->verticalScrollBar()->value(), c.scrollTo) << c.what;
+        // The program's selection is its own: the user's click did not move it.
+        EXPECT_EQ(Selection(), std::pair(DWORD{6 + 2}, DWORD{6 + 2})) << c.what;
 
-        prepend(u"newest");
-        // The program's own caret is after its line, as on the platform; the user's
-        // selection on screen covers the same text, one line further down.
-        EXPECT_EQ(selection(), std::pair(DWORD{8}, DWORD{8})) << c.what;
-        QTextCursor after = edit->textCursor();
-        EXPECT_EQ(after.selectedText(), selected) << c.what;
-        EXPECT_EQ(after.anchor(), anchor + 7) << c.what;  // "newest" and a line break
-        EXPECT_EQ(after.position(), position + 7) << c.what;
-        EXPECT_EQ(edit->verticalScrollBar()->value(), c.firstAfter) << c.what;
-
-        // A click between the program's two messages.
         SendMessageW(box, EM_SETSEL, 0, 0);
         QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"x\r\n"));
-        EXPECT_EQ(Text(box).substr(0, 21), u"x\r\nnewest\r\nline N\r\nli") << c.what;
-        EXPECT_EQ(GetWindowTextLengthW(box), 3 + 8 + 299 * 8 + 6) << c.what;
+        QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"newest\r\n"));
+        text = u"newest\r\n" + text;
+        EXPECT_EQ(Text(box), text) << c.what;
+        EXPECT_EQ(Lines().first(), "newest") << c.what;
+        EXPECT_EQ(edit->verticalScrollBar()->value(), c.firstAfter) << c.what;
+        // From the box's next frame on, Qt's cursor is the program's caret.
+        EXPECT_FALSE(edit->textCursor().hasSelection()) << c.what;
+        EXPECT_EQ(edit->textCursor().position(), 7) << c.what;  // "newest" and its line break
     }
 }
 
@@ -312,30 +311,32 @@ TEST_F(EditTest, CopyPutsTheSelectionAsTheBoxHoldsItOnTheClipboard)
     // Ctrl+A selects everything of the read-only box.
     SendMessageW(box, EM_SETSEL, 0, 0);
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    DWORD s = 0, e = 0;
-    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-    EXPECT_EQ(s, 0u);
-    EXPECT_EQ(e, static_cast<DWORD>(text.size()));
+    QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdU16String(text));
 }
 
 TEST_F(EditTest, RightClickOffersCopyAndSelectAll)
 {
     SetWindowTextW(box, u"a\r\nb");
     QStringList entries;
-    bool selectedAll = false;
-    OnNextMenu([&](QMenu* menu) {
+    auto openMenu = [&](std::function<void(QMenu*)> use) {
+        OnNextMenu(std::move(use));
+        QWidget* w = static_cast<QPlainTextEdit*>(WidgetOf(box))->viewport();
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(3, 3), w->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(w, &ev);
+        Pump(10);
+    };
+    bool copyEnabledBefore = true;
+    openMenu([&](QMenu* menu) {
         entries = EntryTexts(menu);
-        menu->actions().last()->trigger();
+        copyEnabledBefore = menu->actions().first()->isEnabled();
+        menu->actions().last()->trigger();  // Select All
     });
-    QWidget* w = static_cast<QPlainTextEdit*>(WidgetOf(box))->viewport();
-    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(3, 3), w->mapToGlobal(QPoint(3, 3)));
-    QApplication::sendEvent(w, &ev);
-    Pump(10);
-    DWORD s = 0, e = 0;
-    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-    selectedAll = s == 0 && e == 4;
     EXPECT_EQ(entries, (QStringList{"&Copy", "Select &All"}));
-    EXPECT_TRUE(selectedAll);
+    EXPECT_FALSE(copyEnabledBefore);
+    QGuiApplication::clipboard()->clear();
+    openMenu([&](QMenu* menu) { menu->actions().first()->trigger(); });  // Copy
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("a\r\nb"));
 }
 
 TEST_F(EditTest, TabStopsEvery32DialogUnitsOfTheEditFont)
@@ -434,7 +435,7 @@ TEST_F(EditTest, SetTextFromAWorkerThreadArrivesWhole)
     });
     ASSERT_TRUE(WaitUntil([&] { return done.load(); }, 10000));
     worker.join();
-    EXPECT_EQ(static_cast<QPlainTextEdit*>(WidgetOf(box))->document()->blockCount(), 200);
+    EXPECT_EQ(Lines().size(), 200);
     EXPECT_EQ(GetWindowTextLengthW(box), 200 * 2 + 199 * 2);
 }
 

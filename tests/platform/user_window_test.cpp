@@ -4,7 +4,9 @@
 
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
 
 #include <atomic>
 #include <chrono>
@@ -217,27 +219,213 @@ TEST_F(WindowTest, SendIsServedInsideAModalLoopThatTheHandlerOfAnotherSendRuns)
     EXPECT_EQ(firstAnswer, 7);
 }
 
-TEST_F(WindowTest, SenderWaitingOnAWindowDestroyedMeanwhileIsReleasedWithZero)
+TEST_F(WindowTest, EverySenderWaitingOnADestroyedWindowIsReleasedWithZero)
 {
     CProbe probe;
     ASSERT_TRUE(probe.SubclassWindow(::GetDlgItem(dlg, 1012)));
-    HWND h = probe.m_hWnd;
-    std::atomic<bool> sending{false};
-    LRESULT answer = -1;
-    // This thread runs no event loop while the worker sends, so the request waits.
-    std::thread worker([&] {
-        sending = true;
-        answer = SendMessageW(h, WM_NEVER, 0, 0);
-    });
-    while (!sending)
+    HWND h = probe.m_hWnd, bar = ::GetDlgItem(dlg, 1002);
+    std::atomic<int> sending{0};
+    std::vector<LRESULT> answers(3, -1);
+    // This thread runs no event loop while the workers send, so their requests wait.
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < answers.size(); ++i)
+        workers.emplace_back([&, i] {
+            ++sending;
+            answers[i] = SendMessageW(h, WM_NEVER, 0, 0);
+        });
+    while (sending < 3)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     DestroyWindow(dlg);
-    worker.join();
-    Pump(10);  // the queued request finds the window gone
-    EXPECT_EQ(answer, 0);
+    for (auto& w : workers)
+        w.join();
+    Pump(10);  // a request that came after the window went finds it gone
+    EXPECT_EQ(answers, std::vector<LRESULT>(3, 0));
     EXPECT_EQ(probe.neverRan, 0);
     EXPECT_EQ(probe.m_hWnd, nullptr);
+    // A control's state is gone with it, from any thread.
+    std::thread late([&] { EXPECT_EQ(SendMessageW(bar, PBM_SETPOS, 5, 0), 0); });
+    late.join();
+}
+
+// ---------------------------------------------------------------------------------
+// Messages that only read or change a standard control's own state are carried out
+// on the sending thread: they take effect while the window's thread is busy, and are
+// there for both threads once the send returns.
+
+// Runs `work` on another thread while this one runs no event loop; false if it could
+// not finish without this thread's help (it is then let finish, so the test fails
+// instead of hanging).
+bool RunsWithoutTheWindowsThread(const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool alone = done;
+    WaitUntil([&] { return done.load(); }, 10000);
+    worker.join();
+    return alone;
+}
+
+std::u16string TextOf(HWND h)
+{
+    std::u16string s(static_cast<size_t>(SendMessageW(h, WM_GETTEXTLENGTH, 0, 0)) + 1, u'\0');
+    s.resize(static_cast<size_t>(SendMessageW(h, WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(s.data()))));
+    return s;
+}
+
+TEST_F(WindowTest, AWorkersSendIsInPlaceForBothThreadsWhenItReturns)
+{
+    HWND bar = ::GetDlgItem(dlg, 1002), path = ::GetDlgItem(dlg, 1004), box = ::GetDlgItem(dlg, 1007);
+    // Bound to objects without entries of their own for these messages, as the
+    // program's controls are.
+    CProgressCtrl barObject;
+    CEdit pathObject, boxObject;
+    ASSERT_TRUE(barObject.SubclassWindow(bar));
+    ASSERT_TRUE(pathObject.SubclassWindow(path));
+    ASSERT_TRUE(boxObject.SubclassWindow(box));
+    SetWindowTextW(box, u"older");
+    struct Case {
+        const char* what;
+        std::function<void()> send;
+        std::function<void()> check;  // run on the worker after the send, then here
+    } cases[] = {
+        {"progress position",
+         [&] {
+             SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
+             SendMessageW(bar, PBM_SETPOS, 640, 0);
+         },
+         [&] { EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 640); }},
+        {"path line", [&] { SetDlgItemTextW(dlg, 1004, u"/a/path"); }, [&] { EXPECT_EQ(TextOf(path), u"/a/path"); }},
+        {"line on top",
+         [&] {
+             SendMessageW(box, EM_SETSEL, 0, 0);
+             SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"newest\r\n"));
+         },
+         [&] {
+             EXPECT_EQ(TextOf(box), u"newest\r\nolder");
+             DWORD start = 0, end = 0;
+             SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+             EXPECT_EQ(std::pair(start, end), std::pair(DWORD{8}, DWORD{8}));
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(RunsWithoutTheWindowsThread([&] {
+            c.send();
+            c.check();
+        })) << c.what;
+        c.check();
+    }
+    barObject.UnsubclassWindow();
+    pathObject.UnsubclassWindow();
+    boxObject.UnsubclassWindow();
+}
+
+// An object bound to a control with an entry of its own for one of those messages
+// gets it, on the window's own thread: the sender waits for that thread.
+class CSeesProbe : public CWnd {
+public:
+    std::vector<std::pair<UINT, std::thread::id>> seen;
+
+protected:
+    afx_msg LRESULT OnSetPos(WPARAM, LPARAM)
+    {
+        seen.emplace_back(PBM_SETPOS, std::this_thread::get_id());
+        return Default();
+    }
+    afx_msg LRESULT OnReplace(WPARAM, LPARAM)
+    {
+        seen.emplace_back(EM_REPLACESEL, std::this_thread::get_id());
+        return Default();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSeesProbe, CWnd)
+    ON_MESSAGE(PBM_SETPOS, &CSeesProbe::OnSetPos)
+    ON_MESSAGE(EM_REPLACESEL, &CSeesProbe::OnReplace)
+END_MESSAGE_MAP()
+
+TEST_F(WindowTest, AControlWhoseObjectHasAnEntryGetsTheMessageOnItsOwnThread)
+{
+    HWND bar = ::GetDlgItem(dlg, 1002), box = ::GetDlgItem(dlg, 1007);
+    CSeesProbe barProbe, boxProbe;
+    ASSERT_TRUE(barProbe.SubclassWindow(bar));
+    ASSERT_TRUE(boxProbe.SubclassWindow(box));
+    SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        SendMessageW(bar, PBM_SETPOS, 300, 0);
+        SendMessageW(box, EM_SETSEL, 0, 0);  // no entry: carried out here
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"line"));
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done) << "the sends went past the object's handler";
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+    worker.join();
+    const auto self = std::this_thread::get_id();
+    EXPECT_EQ(barProbe.seen, (std::vector<std::pair<UINT, std::thread::id>>{{PBM_SETPOS, self}}));
+    EXPECT_EQ(boxProbe.seen, (std::vector<std::pair<UINT, std::thread::id>>{{EM_REPLACESEL, self}}));
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 300);
+    EXPECT_EQ(TextOf(box), u"line");
+    barProbe.UnsubclassWindow();
+    boxProbe.UnsubclassWindow();
+}
+
+// A worker hashing small files moves the bar and puts lines on top while the user
+// clicks, selects and scrolls in the box: every line arrives once, in order, and the
+// bar goes where it was sent.
+TEST_F(WindowTest, LinesAndPositionsArriveInOrderWhileTheUserSelectsAndScrolls)
+{
+    HWND bar = ::GetDlgItem(dlg, 1002), box = ::GetDlgItem(dlg, 1007);
+    ShowWindow(dlg, SW_SHOW);
+    SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
+    constexpr int kLines = 2000;
+    std::atomic<bool> done{false};
+    std::atomic<int> wrongPositions{0}, userSteps{0};
+    std::thread worker([&] {
+        for (int i = 0; i < kLines; ++i) {
+            // Twenty lines per round of the user's actions, so the two interleave.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (userSteps < i / 20 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(i % 1001), 0);
+            if (SendMessageW(bar, PBM_GETPOS, 0, 0) != i % 1001)
+                ++wrongPositions;
+            std::u16string line = u"line " + QString::number(i).toStdU16String();
+            if (SendMessageW(box, WM_GETTEXTLENGTH, 0, 0) > 0)
+                line += u"\r\n";
+            SendMessageW(box, EM_SETSEL, 0, 0);
+            SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+        }
+        done = true;
+    });
+    auto* edit = static_cast<QAbstractScrollArea*>(WidgetOf(box));
+    int step = 0;
+    while (!done) {
+        // Clicks, a selection by keys and by dragging, and the scroll bar.
+        QPoint at(4 + step % 40, 4 + step % 30);
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, at);
+        QTest::keyClick(edit, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::mousePress(edit->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(edit->viewport(), at + QPoint(30, 20));
+        QTest::mouseRelease(edit->viewport(), Qt::LeftButton, {}, at + QPoint(30, 20));
+        edit->verticalScrollBar()->setValue(step % 5);
+        Pump();
+        userSteps = ++step;
+    }
+    worker.join();
+    std::u16string expected;
+    for (int i = kLines - 1; i >= 0; --i)
+        expected += u"line " + QString::number(i).toStdU16String() + (i > 0 ? u"\r\n" : u"");
+    EXPECT_EQ(TextOf(box), expected);
+    EXPECT_EQ(wrongPositions, 0);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), (kLines - 1) % 1001);
 }
 
 TEST_F(WindowTest, PostedMessagesRunLaterOnTheOwnerAndNotForADeadWindow)

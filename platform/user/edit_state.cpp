@@ -1,0 +1,156 @@
+#include "platform/user/edit_state_p.h"
+
+#include <algorithm>
+
+namespace quillet::user {
+
+std::u16string TextMirror::substr(size_t pos, size_t n) const
+{
+    n = std::min(n, size() - pos);
+    std::u16string out(n, u'\0');
+    CopyOut(pos, n, out.data());
+    return out;
+}
+
+void TextMirror::CopyOut(size_t pos, size_t n, char16_t* out) const
+{
+    const auto from = m_chars.begin() + static_cast<std::ptrdiff_t>(pos);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(n), out);  // block by block
+}
+
+void TextMirror::assign(std::u16string_view text)
+{
+    m_chars.assign(text.begin(), text.end());
+    m_chars.shrink_to_fit();
+}
+
+void TextMirror::replace(size_t pos, size_t len, std::u16string_view text)
+{
+    const auto from = m_chars.begin() + static_cast<std::ptrdiff_t>(pos);
+    auto at = len > 0 ? m_chars.erase(from, from + static_cast<std::ptrdiff_t>(len)) : from;
+    m_chars.insert(at, text.begin(), text.end());
+}
+
+LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_retired)
+        return 0;
+    switch (msg) {
+    case WM_SETTEXT: {
+        // As the platform's edit: the new text, with the caret and the view at its start.
+        auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        m_text.assign(text ? std::u16string_view(text) : std::u16string_view());
+        m_sel = {};
+        m_anew = m_toTop = m_selSet = true;
+        m_changes.clear();
+        m_frame->Request();
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+        if (!buffer || wParam == 0)
+            return 0;
+        size_t n = std::min<size_t>(m_text.size(), wParam - 1);
+        m_text.CopyOut(0, n, buffer);
+        buffer[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(m_text.size());
+    case EM_SETSEL:
+        // Selecting does not scroll on the platform; replacing and the user do.
+        m_sel = Clamp(static_cast<int>(wParam), static_cast<int>(lParam));
+        m_selSet = true;
+        m_frame->Request();
+        return 0;
+    case EM_GETSEL: {
+        if (auto* ps = reinterpret_cast<DWORD*>(wParam))
+            *ps = static_cast<DWORD>(m_sel.Start());
+        if (auto* pe = reinterpret_cast<DWORD*>(lParam))
+            *pe = static_cast<DWORD>(m_sel.End());
+        return MAKELONG(static_cast<WORD>(m_sel.Start()), static_cast<WORD>(m_sel.End()));
+    }
+    case EM_REPLACESEL: {
+        // Also on a read-only edit: read-only keeps the user from typing, not the
+        // program from writing.
+        auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        Replace(text ? std::u16string_view(text) : std::u16string_view());
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void EditState::Retire()
+{
+    std::lock_guard lock(m_mutex);
+    m_retired = true;
+}
+
+// EM_REPLACESEL: the selection becomes the text and the caret goes after it.
+void EditState::Replace(std::u16string_view text)
+{
+    const size_t start = static_cast<size_t>(m_sel.Start()), end = static_cast<size_t>(m_sel.End());
+    const bool local = m_multiLine && Local(start, end, text);
+    m_text.replace(start, end - start, text);
+    const int caret = static_cast<int>(start + text.size());
+    m_sel = {caret, caret};
+    if (!local)
+        m_anew = true;  // the line breaks around it change too: Qt shows the text anew
+    else if (!m_anew)
+        m_changes.push_back({start, end - start, std::u16string(text)});
+    m_selSet = m_scrollToCaret = true;
+    m_frame->Request();
+}
+
+// Whether a CR and an LF would meet or part at the edges of the replaced range.
+bool EditState::Local(size_t start, size_t end, std::u16string_view text) const
+{
+    const size_t old = m_text.size();
+    auto isPair = [&](size_t at) { return at > 0 && at < old && m_text[at - 1] == u'\r' && m_text[at] == u'\n'; };
+    char16_t before = start > 0 ? m_text[start - 1] : 0, after = end < old ? m_text[end] : 0;
+    char16_t first = text.empty() ? after : text.front(), last = text.empty() ? before : text.back();
+    return !isPair(start) && !isPair(end) && !(before == u'\r' && first == u'\n') && !(last == u'\r' && after == u'\n');
+}
+
+EditState::Update EditState::TakeUpdate()
+{
+    std::lock_guard lock(m_mutex);
+    Update u;
+    if (std::exchange(m_anew, false))
+        u.anew = m_text.str();
+    u.toTop = std::exchange(m_toTop, false);
+    u.changes = std::exchange(m_changes, {});
+    if (std::exchange(m_selSet, false))
+        u.selection = m_sel;
+    u.scrollToCaret = std::exchange(m_scrollToCaret, false);
+    return u;
+}
+
+std::u16string EditState::Text(size_t pos, size_t n) const
+{
+    std::lock_guard lock(m_mutex);
+    return pos < m_text.size() ? m_text.substr(pos, n) : std::u16string();
+}
+
+size_t EditState::Length() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_text.size();
+}
+
+// EM_SETSEL's range: -1 as the start takes the selection away, -1 (or past the end) as
+// the end means the end of the text.
+EditSelection EditState::Clamp(int start, int end) const
+{
+    const int len = static_cast<int>(m_text.size());
+    if (start == -1)
+        start = end = -1;
+    else if (end == -1 || end > len)
+        end = len;
+    return {std::clamp(start, 0, len), std::clamp(end, 0, len)};
+}
+
+}  // namespace quillet::user

@@ -1,0 +1,101 @@
+// Private: what an edit control holds apart from how Qt shows it. The window text, CR
+// LF between lines exactly as it was set; the selection that messages set and read;
+// and the changes Qt has not shown yet. The messages that read or change these are
+// carried out here under the edit's lock, on whichever thread sends them; the edit's
+// thread shows the result at its next frame.
+#pragma once
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/user/window_p.h"
+
+namespace quillet::user {
+
+// The window text. Lines arrive at the front, one per hashed file. A deque takes them
+// there at the cost of their own length and never moves the text it holds: a
+// contiguous buffer would now and then have to be copied whole into a larger one, and
+// at a hundred thousand lines that copy held the window's thread for a tenth of a second.
+class TextMirror {
+public:
+    size_t size() const { return m_chars.size(); }
+    bool empty() const { return m_chars.empty(); }
+    char16_t operator[](size_t i) const { return m_chars[i]; }
+    std::u16string substr(size_t pos, size_t n) const;
+    std::u16string str() const { return substr(0, size()); }
+    void CopyOut(size_t pos, size_t n, char16_t* out) const;
+    void assign(std::u16string_view text);
+    void replace(size_t pos, size_t len, std::u16string_view text);
+
+private:
+    std::deque<char16_t> m_chars;
+};
+
+// A selection in window-text positions (CR LF counts two): where it was started and
+// where the caret is.
+struct EditSelection {
+    int anchor = 0, caret = 0;
+    int Start() const { return std::min(anchor, caret); }
+    int End() const { return std::max(anchor, caret); }
+    bool operator==(const EditSelection&) const = default;
+};
+
+class EditState : public ControlState {
+public:
+    static constexpr UINT kCarried[] = {WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, EM_SETSEL, EM_GETSEL, EM_REPLACESEL};
+
+    // A multi-line edit shows a change in place where it can; a single-line edit shows
+    // its text anew.
+    EditState(bool multiLine, NextFrame* frame) : m_multiLine(multiLine), m_frame(frame) {}
+
+    std::span<const UINT> Carried() const override { return kCarried; }
+    LRESULT Carry(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void Retire() override;
+
+    // A change Qt has yet to show: `removed` characters at `at` became `text`, positions
+    // as the text stood just before. No CR and LF meet or part at its edges, so the
+    // document changes in that place only.
+    struct Change {
+        size_t at = 0, removed = 0;
+        std::u16string text;
+    };
+    // What the edit's thread takes to bring Qt up to date with the state.
+    struct Update {
+        std::optional<std::u16string> anew;  // Qt shows this text whole instead of changes
+        bool toTop = false;                  // the text was set: view at its start
+        std::vector<Change> changes;
+        std::optional<EditSelection> selection;  // set by the program since Qt last showed it
+        bool scrollToCaret = false;              // a replacement brings its caret into view
+        bool Empty() const { return !anew && changes.empty() && !selection; }
+    };
+    Update TakeUpdate();
+
+    // Held by the edit's thread while it reads the text at what Qt shows (a copy):
+    // TakeUpdate and Text lock it again inside.
+    std::recursive_mutex& Mutex() { return m_mutex; }
+    std::u16string Text(size_t pos, size_t n) const;
+    size_t Length() const;
+
+private:
+    EditSelection Clamp(int start, int end) const;
+    void Replace(std::u16string_view text);
+    bool Local(size_t start, size_t end, std::u16string_view text) const;
+
+    mutable std::recursive_mutex m_mutex;
+    const bool m_multiLine;
+    NextFrame* m_frame;
+    bool m_retired = false;
+    TextMirror m_text;
+    EditSelection m_sel;
+    // Not yet shown: the whole text (m_anew), or the changes since Qt last took it.
+    bool m_anew = false, m_toTop = false, m_selSet = false, m_scrollToCaret = false;
+    std::vector<Change> m_changes;
+};
+
+}  // namespace quillet::user
