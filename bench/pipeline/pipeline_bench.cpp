@@ -5,7 +5,6 @@
 // every line is in the box, and md5sum's time on the same files for comparison.
 //
 //   pipeline-bench [--files N] [--size BYTES] [--keep]
-//   pipeline-bench --roundtrip [--count N]     cross-thread SendMessageW round trips
 //   pipeline-bench --prepend [--files N]       N lines put on top of the result box alone,
 //                                               then scrolled through
 #include <QtCore/QElapsedTimer>
@@ -235,67 +234,23 @@ int RunPrepends(long count)
 
 // A worker sends a message to the progress bar and waits for it to be carried out on
 // the window's thread, as every report of the pipeline does.
-int RunRoundTrips(long count)
-{
-    BenchDlg dlg;
-    std::vector<double> micros;
-    std::thread sender;
-    std::atomic<bool> done{false};
-    QTimer watch;
-    watch.setInterval(5);
-    bool started = false;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!started) {
-            started = true;
-            HWND bar = dlg.Bar();
-            sender = std::thread([&, bar] {
-                micros.reserve(static_cast<size_t>(count));
-                for (long i = 0; i < count; ++i) {
-                    auto t0 = std::chrono::steady_clock::now();
-                    ::SendMessageW(bar, PBM_GETPOS, 0, 0);
-                    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-                }
-                done = true;
-            });
-        } else if (done) {
-            watch.stop();
-            dlg.Close();
-        }
-    });
-    watch.start();
-    dlg.DoModal();
-    sender.join();
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
-    double sum = 0;
-    for (double m : micros)
-        sum += m;
-    std::printf("cross-thread SendMessageW round trip over %ld calls: mean %.1f us, median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
-                count, sum / static_cast<double>(micros.size()), at(0.5), at(0.9), at(0.99), micros.back());
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    long files = 10000, size = 4096, count = 100000;
-    bool keep = false, roundTrip = false, prepend = false;
+    long files = 10000, size = 4096;
+    bool keep = false, prepend = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
             files = std::atol(argv[++i]);
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
             size = std::atol(argv[++i]);
-        else if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
-            count = std::atol(argv[++i]);
         else if (!std::strcmp(argv[i], "--keep"))
             keep = true;
-        else if (!std::strcmp(argv[i], "--roundtrip"))
-            roundTrip = true;
         else if (!std::strcmp(argv[i], "--prepend"))
             prepend = true;
         else {
-            std::fprintf(stderr, "usage: %s [--files N] [--size BYTES] [--keep] | --roundtrip [--count N] | --prepend [--files N]\n",
+            std::fprintf(stderr, "usage: %s [--files N] [--size BYTES] [--keep] | --prepend [--files N]\n",
                          argv[0]);
             return 2;
         }
@@ -311,7 +266,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
-        rc = roundTrip ? RunRoundTrips(count) : prepend ? RunPrepends(files) : RunFolder(files, size, keep);
+        rc = prepend ? RunPrepends(files) : RunFolder(files, size, keep);
     }
     std::error_code ec;
     std::filesystem::remove_all(runtimeDir, ec);

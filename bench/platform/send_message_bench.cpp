@@ -1,6 +1,8 @@
 // Cross-thread SendMessageW round trip: a worker sends to a window of the
 // user-interface thread, which serves it from its event loop. The reference, measured
-// in the same run, is Qt's blocking queued call to an object of that thread.
+// in the same run, is Qt's blocking queued call to an object of that thread. A message
+// that only reads or changes the control's own state (an edit's length) is carried out
+// on the worker itself; that is measured too.
 //   QT_QPA_PLATFORM=offscreen build/bin/send-message-bench [rounds]
 #include <QtCore/QEventLoop>
 #include <QtCore/QMetaObject>
@@ -73,12 +75,13 @@ int main(int argc, char** argv)
     QObject receiver;
     int served = 0;
     // Warm both paths up.
-    OnWorker(200, [&] { SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0); });
+    OnWorker(200, [&] { SendMessageW(edit, WM_GETFONT, 0, 0); });
     OnWorker(200, [&] {
         QMetaObject::invokeMethod(&receiver, [&served] { ++served; }, Qt::BlockingQueuedConnection);
     });
 
-    Stats send = Summarise(OnWorker(rounds, [&] { SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0); }));
+    Stats send = Summarise(OnWorker(rounds, [&] { SendMessageW(edit, WM_GETFONT, 0, 0); }));
+    Stats carried = Summarise(OnWorker(rounds, [&] { SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0); }));
     Stats reference = Summarise(OnWorker(rounds, [&] {
         QMetaObject::invokeMethod(&receiver, [&served] { ++served; }, Qt::BlockingQueuedConnection);
     }));
@@ -93,6 +96,8 @@ int main(int argc, char** argv)
     std::printf("rounds %d\n", rounds);
     std::printf("SendMessageW cross-thread   median %7.2f us  p99 %7.2f us  max %8.2f us\n", send.median, send.p99,
                 send.max);
+    std::printf("  carried on the sender     median %7.2f us  p99 %7.2f us  max %8.2f us\n", carried.median,
+                carried.p99, carried.max);
     std::printf("Qt blocking queued call     median %7.2f us  p99 %7.2f us  max %8.2f us\n", reference.median,
                 reference.p99, reference.max);
     std::printf("SendMessageW same thread    median %7.2f us\n", same.median);

@@ -43,7 +43,6 @@ struct EditSelection {
     int anchor = 0, caret = 0;
     int Start() const { return std::min(anchor, caret); }
     int End() const { return std::max(anchor, caret); }
-    bool operator==(const EditSelection&) const = default;
 };
 
 class EditState : public ControlState {

@@ -36,11 +36,16 @@ struct Request {
     std::mutex mutex;
     std::condition_variable cv;
 
+    // The completer holds its own reference, so the sender may return (and let go of
+    // the request) as soon as it sees `done`; waking it after the lock is let go spares
+    // it waking only to wait for the lock.
     void Complete(LRESULT r)
     {
-        std::lock_guard lock(mutex);
-        result = r;
-        done = true;
+        {
+            std::lock_guard lock(mutex);
+            result = r;
+            done = true;
+        }
         cv.notify_all();
     }
 
