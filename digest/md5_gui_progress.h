@@ -1,6 +1,6 @@
 // The progress sink on the window side: moves the main window's progress bar. It is
-// called on the hash worker; each report is a synchronous message to the bar, so it is
-// carried out on the thread that owns the bar while the worker waits.
+// called on the hash worker; each report is a synchronous message to the bar, so the
+// bar stands where the report puts it before the worker goes on.
 //
 // It holds the bar by its window handle, not by the control object: the object's
 // handle is cleared on the window's thread when the window goes, while the worker may

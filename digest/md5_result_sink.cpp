@@ -25,9 +25,9 @@ CString NameForLine(LPCWSTR name)
 
 }  // namespace
 
-// Runs on the hash worker: the read and the rewrite of the box are messages that the
-// window's thread carries out while the worker waits. The box is addressed by the
-// handle taken before the worker started (see m_workerHandles).
+// Runs on the hash worker. The messages to the box are synchronous: the line is in the
+// box before the worker goes on to the next file. The box is addressed by the handle
+// taken before the worker started (see m_workerHandles).
 void CQuilletDlg::OnResult(LPCWSTR path, LPCWSTR md5Text)
 {
     CString strLine;
