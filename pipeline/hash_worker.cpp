@@ -71,8 +71,9 @@ UINT CQuilletDlg::HashThreadProc(LPVOID pParam)
     auto* pDlg = static_cast<CQuilletDlg*>(pParam);
     CMd5GuiProgress progress(pDlg->m_workerHandles.hWndProgress);
 
-    // The first message waits until the window's modal loop runs, that is until the
-    // command-line paths are queued.
+    // The bar's scale is the digester's per mille, set once for the thread's life. Paths
+    // come out of the queue in the order the window put them in, command-line paths
+    // first, however early the worker gets to them.
     ::SendMessageW(pDlg->m_workerHandles.hWndProgress, PBM_SETRANGE, 0, 0x03E80000);
 
     if (::WaitForSingleObject(pDlg->m_hStopEvent, 0) != WAIT_TIMEOUT)

@@ -51,9 +51,9 @@ void NextFrame::Request()
 
 bool NextFrame::Event(QEvent* e)
 {
+    TookPosted();  // before the event is read: it may come from another thread
     if (e->type() != kFrameEvent)
         return false;
-    TookPosted();
     using namespace std::chrono;
     const nanoseconds period = FramePeriod(m_widget);
     const nanoseconds sinceTick = steady_clock::now().time_since_epoch() % period;

@@ -218,7 +218,7 @@ public:
     ~NextFrame();
     // Any thread, while the widget lives.
     void Request();
-    // The widget's event handler offers each event; true when it was the frame's.
+    // The widget's event handler offers each event first; true when it was the frame's.
     bool Event(QEvent* e);
 
 private:

@@ -61,9 +61,8 @@ TEST(MainWindowQueue, TheSamePathTwiceGivesTwoLines)
     EXPECT_EQ(results[1].boxText, line + u"\r\n" + line);
 }
 
-// At the end of OnInitDialog the worker cannot have reached its wait for work yet (its
-// first message waits for the modal loop), so the event reads exactly what the
-// producers did.
+// At the end of OnInitDialog the worker cannot have taken a path yet, so the queue and
+// the event read exactly what the producers did.
 struct EmptyCase {
     const char* what;
     std::vector<std::u16string> initialPaths;  // "file" stands for a real file

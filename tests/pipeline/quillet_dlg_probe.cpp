@@ -21,8 +21,12 @@ BEGIN_MESSAGE_MAP(ProbeDlg, CQuilletDlg)
     ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
+// The queue's lock is held from before the worker starts until the test has looked: the
+// worker, which may run as soon as it starts, takes no path meanwhile. The window's own
+// queueing takes the same lock again on this thread.
 BOOL ProbeDlg::OnInitDialog()
 {
+    CSingleLock hold(&m_queueLock, TRUE);
     BOOL result = CQuilletDlg::OnInitDialog();
     if (m_afterInit)
         m_afterInit(*this);

@@ -1,8 +1,7 @@
 // A test's view of the real main window: CQuilletDlg from template 102, run modally,
 // with what a test needs to look at it. Results are logged as the digester hands them
 // over (also after the window has closed), drop records can be copied as they arrive,
-// and a test can act at the end of OnInitDialog, while the worker still waits for its
-// first message to be served.
+// and a test can act at the end of OnInitDialog, before the worker can take a path.
 #pragma once
 
 #include <filesystem>
