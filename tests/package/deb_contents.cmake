@@ -1,7 +1,8 @@
 # Builds the Debian package into OUT with cpack and checks it with dpkg-deb, and with
 # lintian where that is installed.
 # cmake -DCPACK=... -DCONFIG=<build>/CPackConfig.cmake -DOUT=<folder> -DVERSION=<x.y>
-#       -DAPP_ID=<launcher entry id> -DSOURCE=<source folder> -P deb_contents.cmake
+#       -DAPP_ID=<launcher entry id> -DSOURCE=<source folder>
+#       -DRUNTIME_PACKAGES=<package,...> -P deb_contents.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
@@ -45,14 +46,17 @@ if(NOT maintainer MATCHES "<[^>@]+@[^>]+>")
 endif()
 
 # Depends, by package name: what the program loads by name (fonts, Qt's Wayland plugin
-# and translations) and what dpkg-shlibdeps finds for the binary's libraries. Nothing
-# that only the tests or benchmarks link.
+# and translations: the runtime package list) and what dpkg-shlibdeps finds for the
+# binary's libraries. Nothing that only the tests or benchmarks link.
 run(depends dpkg-deb --field "${deb}" Depends)
 string(STRIP "${depends}" depends)
 string(REGEX REPLACE " *\\([^)]*\\)" "" names "${depends}")
 string(REGEX REPLACE " *[,|] *" ";" names "${names}")
-foreach(want fonts-liberation2 fonts-wqy-microhei qt6-wayland qt6-translations-l10n
-             libqt6widgets6 libqt6gui6 libqt6core6 liburing2 libstdc++6 libc6)
+string(REPLACE "," ";" runtime_packages "${RUNTIME_PACKAGES}")
+if(NOT runtime_packages)
+    fail("no runtime packages given: the list was read as empty")
+endif()
+foreach(want ${runtime_packages} libqt6widgets6 libqt6gui6 libqt6core6 liburing2 libstdc++6 libc6)
     if(NOT want IN_LIST names)
         fail("Depends lacks ${want}: ${depends}")
     endif()
