@@ -1,9 +1,9 @@
 // Draws the program's pictures and writes them into the resource folder:
 //   make-pictures [RESOURCE_DIR]        (default: resources)
 // BITMAP/129.bmp   background gradient, 64 x 128, 24 bits
-// PNG/131,133,135  close button pressed, hover, normal: 43 x 18, palette + transparency
-// PNG/136,137,138  minimise button normal, pressed, hover: 26 x 18, alpha channel
-// PNG/139          emblem, 48 x 48, alpha channel
+// PNG/<id>.png     the pictures of the table in main: the close button's states (43 x 18,
+//                  palette + transparency), the minimise button's (26 x 18, alpha
+//                  channel) and the emblem (48 x 48, alpha channel)
 // ICON/128.ico     the emblem at 16, 32, 48 and 64 pixels, 32 bits
 // PNG/<id>@1.5x.png, PNG/<id>@2x.png  each PNG picture drawn again at 1.5 and 2 times
 //                  its size (same paths, more pixels), 32 bits with alpha, for screens
@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -80,7 +81,7 @@ void Face(QPainter& p, const QRectF& r, const Look& look)
 }
 
 // Close button: a cross of two 1.6-pixel strokes, 8 pixels square, centred.
-QImage CloseButton(const Look& look, qreal scale = 1.0)
+QImage CloseButton(const Look& look, qreal scale)
 {
     QImage image = Blank(43, 18, scale);
     QPainter p(&image);
@@ -94,7 +95,7 @@ QImage CloseButton(const Look& look, qreal scale = 1.0)
 }
 
 // Minimise button: a bar of 10 x 2 pixels on the pixel grid, a little below centre.
-QImage MinimiseButton(const Look& look, qreal scale = 1.0)
+QImage MinimiseButton(const Look& look, qreal scale)
 {
     QImage image = Blank(26, 18, scale);
     QPainter p(&image);
@@ -207,10 +208,19 @@ struct Scale {
 };
 const Scale kScales[] = {{1.5, "@1.5x"}, {2.0, "@2x"}};
 
-QString ScaledName(const char* id, const Scale& s)
+// The file of picture `id` drawn for scale `suffix` ("" for 1).
+QString PngName(const char* id, const char* suffix)
 {
-    return QStringLiteral("PNG/%1%2.png").arg(QLatin1String(id), QLatin1String(s.suffix));
+    return QStringLiteral("PNG/%1%2.png").arg(QLatin1String(id), QLatin1String(suffix));
 }
+
+// A PNG picture: the id it is found by, how it is drawn at a scale (device pixels per
+// unit), and whether it is written as a palette picture at scale 1.
+struct Picture {
+    const char* id;
+    std::function<QImage(qreal scale)> draw;
+    bool palette;
+};
 
 void Put16(QByteArray& b, int v)
 {
@@ -295,29 +305,26 @@ int main(int argc, char** argv)
     const Look closeNormal{clear, QColor(225, 230, 240, 70), QColor(238, 242, 250, 215)};
     const Look closeHover{QColor(232, 76, 72, 238), clear, QColor(255, 255, 255)};
     const Look closePressed{QColor(168, 34, 30, 212), clear, QColor(255, 255, 255)};
-    WritePng(dir.filePath(QStringLiteral("PNG/135.png")), ToPalette(CloseButton(closeNormal)));
-    WritePng(dir.filePath(QStringLiteral("PNG/133.png")), ToPalette(CloseButton(closeHover)));
-    WritePng(dir.filePath(QStringLiteral("PNG/131.png")), ToPalette(CloseButton(closePressed)));
-
     const Look minNormal{clear, QColor(225, 230, 240, 70), QColor(238, 242, 250, 215)};
     const Look minHover{QColor(226, 230, 238, 110), clear, QColor(255, 255, 255)};
     const Look minPressed{QColor(118, 124, 138, 150), clear, QColor(232, 236, 244)};
-    WritePng(dir.filePath(QStringLiteral("PNG/136.png")), MinimiseButton(minNormal));
-    WritePng(dir.filePath(QStringLiteral("PNG/138.png")), MinimiseButton(minHover));
-    WritePng(dir.filePath(QStringLiteral("PNG/137.png")), MinimiseButton(minPressed));
+    const Picture pictures[] = {
+        {"131", [&](qreal s) { return CloseButton(closePressed, s); }, true},
+        {"133", [&](qreal s) { return CloseButton(closeHover, s); }, true},
+        {"135", [&](qreal s) { return CloseButton(closeNormal, s); }, true},
+        {"136", [&](qreal s) { return MinimiseButton(minNormal, s); }, false},
+        {"137", [&](qreal s) { return MinimiseButton(minPressed, s); }, false},
+        {"138", [&](qreal s) { return MinimiseButton(minHover, s); }, false},
+        {"139", [](qreal s) { return Emblem(qRound(48 * s)); }, false},
+    };
 
-    WritePng(dir.filePath(QStringLiteral("PNG/139.png")), Emblem(48));
-
-    // The same pictures for other scales, drawn from the same shapes at that size
-    // rather than enlarged, so strokes and edges stay sharp on the device.
-    for (const Scale& s : kScales) {
-        WritePng(dir.filePath(ScaledName("135", s)), CloseButton(closeNormal, s.factor));
-        WritePng(dir.filePath(ScaledName("133", s)), CloseButton(closeHover, s.factor));
-        WritePng(dir.filePath(ScaledName("131", s)), CloseButton(closePressed, s.factor));
-        WritePng(dir.filePath(ScaledName("136", s)), MinimiseButton(minNormal, s.factor));
-        WritePng(dir.filePath(ScaledName("138", s)), MinimiseButton(minHover, s.factor));
-        WritePng(dir.filePath(ScaledName("137", s)), MinimiseButton(minPressed, s.factor));
-        WritePng(dir.filePath(ScaledName("139", s)), Emblem(qRound(48 * s.factor)));
+    for (const Picture& picture : pictures) {
+        const QImage image = picture.draw(1.0);
+        WritePng(dir.filePath(PngName(picture.id, "")), picture.palette ? ToPalette(image) : image);
+        // The same picture for other scales, drawn from the same shapes at that size
+        // rather than enlarged, so strokes and edges stay sharp on the device.
+        for (const Scale& s : kScales)
+            WritePng(dir.filePath(PngName(picture.id, s.suffix)), picture.draw(s.factor));
     }
 
     QFile ico(dir.filePath(QStringLiteral("ICON/128.ico")));
