@@ -64,19 +64,6 @@ WindowRecord* Lookup(HWND hwnd)
 
 bool IsOwnerThread(HWND hwnd) { return Lookup(hwnd) != nullptr; }
 
-bool OwnerOf(HWND hwnd, std::thread::id* thread, QObject** dispatcher)
-{
-    if (!hwnd)
-        return false;
-    std::lock_guard lock(g_mutex);
-    auto it = g_windows.find(Key(hwnd));
-    if (it == g_windows.end())
-        return false;
-    *thread = it->second->ownerThread;
-    *dispatcher = it->second->dispatcher;
-    return true;
-}
-
 bool RouteOf(HWND hwnd, UINT msg, std::thread::id* thread, QObject** dispatcher,
              std::shared_ptr<ControlState>* carrier)
 {
@@ -93,6 +80,12 @@ bool RouteOf(HWND hwnd, UINT msg, std::thread::id* thread, QObject** dispatcher,
     if (std::find(anywhere.begin(), anywhere.end(), msg) != anywhere.end())
         *carrier = rec.state;
     return true;
+}
+
+bool OwnerOf(HWND hwnd, std::thread::id* thread, QObject** dispatcher)
+{
+    std::shared_ptr<ControlState> none;
+    return RouteOf(hwnd, WM_NULL, thread, dispatcher, &none);  // no state carries WM_NULL
 }
 
 HWND WindowFromWidget(const QWidget* widget)
