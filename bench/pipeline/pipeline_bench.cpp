@@ -12,6 +12,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
 
 #include <unistd.h>
@@ -186,7 +187,9 @@ double LongestScrollStepMs(HWND box)
 }
 
 // The result box alone: a worker puts `count` result-like lines on top of it, one
-// PrependLine each, as the result sink does.
+// PrependLine each, as the result sink does, as fast as it can. Reports how long the
+// worker took, how long until the box showed every line, and the longest the window's
+// thread went without its event loop until then.
 int RunPrepends(long count)
 {
     long rssKiB = 0;
@@ -195,26 +198,29 @@ int RunPrepends(long count)
     GapMeter gaps;
     std::thread sender;
     std::atomic<bool> done{false};
-    double elapsed = 0;
+    double sent = 0, shown = 0;
     QTimer watch;
     watch.setInterval(5);
     bool started = false;
     std::chrono::steady_clock::time_point start;
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        quillet::user::WindowRecord* rec = quillet::user::Lookup(dlg.Box());
+        auto* box = rec ? qobject_cast<QPlainTextEdit*>(rec->widget) : nullptr;
         if (!started) {
             started = true;
-            HWND box = dlg.Box();
+            HWND h = dlg.Box();
             gaps.Start();
             start = std::chrono::steady_clock::now();
-            sender = std::thread([&, box] {
+            sender = std::thread([&, h] {
                 for (long i = 0; i < count; ++i) {
                     std::u16string line = u"0123456789ABCDEF0123456789ABCDEF\tf" + Utf16FromNative(std::to_string(i));
-                    CReadOnlyEdit::PrependLine(box, line.c_str());
+                    CReadOnlyEdit::PrependLine(h, line.c_str());
                 }
+                sent = Seconds(start);
                 done = true;
             });
-        } else if (done) {
-            elapsed = Seconds(start);
+        } else if (done && box && box->document()->blockCount() == count) {
+            shown = Seconds(start);
             gaps.Stop();
             watch.stop();
             rssKiB = std::atol(quillet::bench::StatusField(::getpid(), "VmRSS").c_str());
@@ -225,15 +231,13 @@ int RunPrepends(long count)
     watch.start();
     dlg.DoModal();
     sender.join();
-    std::printf("result box: %ld lines put on top in %.3f s (%.1f us per line); longest event-loop gap %.1f ms; "
-                "resident memory with the lines in the box %.1f MiB\n",
-                count, elapsed, elapsed * 1e6 / static_cast<double>(count), gaps.LongestMs(), rssKiB / 1024.0);
+    std::printf("result box: %ld lines put on top in %.3f s (%.1f us per line), all shown after %.3f s; longest "
+                "event-loop gap %.1f ms; resident memory with the lines in the box %.1f MiB\n",
+                count, sent, sent * 1e6 / static_cast<double>(count), shown, gaps.LongestMs(), rssKiB / 1024.0);
     std::printf("scrolling the full box: slowest step (move and paint) %.1f ms\n", scrollMs);
     return 0;
 }
 
-// A worker sends a message to the progress bar and waits for it to be carried out on
-// the window's thread, as every report of the pipeline does.
 }  // namespace
 
 int main(int argc, char** argv)

@@ -19,6 +19,7 @@
 // Colours come from the parent's colour request (WM_CTLCOLOREDIT, or WM_CTLCOLORSTATIC
 // for a read-only or disabled edit, as on the platform): the brush's colour is the
 // background, the context's text colour the text.
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
@@ -290,16 +291,35 @@ private:
     }
 
     // Brings Qt up to date with the state.
-    void ShowTextNow()
+    void ShowTextNow() { Show(m_state->TakeUpdate()); }
+
+    // The frame: what changed since the last, in runs of lines, for at most half a frame
+    // of a 60 Hz screen. A worker can put lines on top faster than the document takes
+    // them; what is left goes in at the next frame, so the window stays responsive.
+    void ShowFrame()
     {
-        EditState::Update u = m_state->TakeUpdate();
+        constexpr size_t kRun = 256;
+        constexpr qint64 kBudgetMs = 8;
+        QElapsedTimer clock;
+        clock.start();
+        EditState::Update u;
+        do {
+            u = m_state->TakeUpdate(kRun);
+            Show(u);
+        } while (u.more && clock.elapsed() < kBudgetMs);
+        if (u.more)
+            m_frame.Request();
+    }
+
+    void Show(const EditState::Update& u)
+    {
         if (u.Empty())
             return;
         if constexpr (kMulti) {
             ShowInDocument(u);
         } else {
-            if (u.anew)
-                this->setText(ToDisplay(*u.anew));
+            if (!u.changes.empty())  // each is the whole line
+                this->setText(ToDisplay(u.changes.back().text));
             if (u.selection)
                 SelectInQt(*u.selection);
         }
@@ -309,42 +329,46 @@ private:
     {
         QScrollBar* hs = this->horizontalScrollBar();
         QScrollBar* vs = this->verticalScrollBar();
-        const int x = hs->value(), top = vs->value();
+        int x = hs->value(), top = vs->value();
         QTextDocument* doc = this->document();
         int above = 0;  // lines that came in above the first line in view
-        if (u.anew) {
-            this->setPlainText(ToDisplay(*u.anew));
-        } else {
-            auto onTop = [](const EditState::Change& c) { return c.at == 0 && c.removed == 0; };
-            for (auto run = u.changes.begin(); run != u.changes.end();) {
-                // A run of lines put on top goes in as one insert, newest first: the
-                // document's bookkeeping (layout, scroll range, signals) once, not once
-                // per line.
-                auto next = onTop(*run) ? std::find_if_not(run, u.changes.end(), onTop) : run + 1;
-                QString text;
-                for (auto c = next; c != run;)
-                    text += ToDisplay((--c)->text);
-                const int blocks = doc->blockCount();
-                const int start = DocumentPosition(static_cast<int>(run->at));
-                const bool aboveView = doc->findBlock(start).blockNumber() <= top + above;
-                // Inside an edit block the cursor does not lay out the lines it is
-                // placed on to find its x position: that layout would cost a shaping of
-                // the line per insert, and the line would keep its glyphs for good.
-                QTextCursor c(doc);
-                c.beginEditBlock();
-                c.setPosition(start);
-                c.setPosition(DocumentPosition(static_cast<int>(run->at + run->removed)), QTextCursor::KeepAnchor);
-                c.insertText(text);
-                c.endEditBlock();
-                if (aboveView)
-                    above += doc->blockCount() - blocks;
-                run = next;
+        auto onTop = [](const EditState::Change& c) { return !c.whole && c.at == 0 && c.removed == 0; };
+        for (auto run = u.changes.begin(); run != u.changes.end();) {
+            if (run->whole) {
+                this->setPlainText(ToDisplay(run->text));
+                if (run->toTop)
+                    x = top = 0;
+                above = 0;
+                ++run;
+                continue;
             }
+            // A run of lines put on top goes in as one insert, newest first: the
+            // document's bookkeeping (layout, scroll range, signals) once, not once per
+            // line.
+            auto next = onTop(*run) ? std::find_if_not(run, u.changes.end(), onTop) : run + 1;
+            QString text;
+            for (auto c = next; c != run;)
+                text += ToDisplay((--c)->text);
+            const int blocks = doc->blockCount();
+            const int start = DocumentPosition(static_cast<int>(run->at));
+            const bool aboveView = doc->findBlock(start).blockNumber() <= top + above;
+            // Inside an edit block the cursor does not lay out the lines it is placed
+            // on to find its x position: that layout would cost a shaping of the line
+            // per insert, and the line would keep its glyphs for good.
+            QTextCursor c(doc);
+            c.beginEditBlock();
+            c.setPosition(start);
+            c.setPosition(DocumentPosition(static_cast<int>(run->at + run->removed)), QTextCursor::KeepAnchor);
+            c.insertText(text);
+            c.endEditBlock();
+            if (aboveView)
+                above += doc->blockCount() - blocks;
+            run = next;
         }
         if (u.selection)
             SelectInQt(*u.selection);
-        hs->setValue(u.toTop ? 0 : x);
-        if (!u.toTop && top > 0) {
+        hs->setValue(x);
+        if (top > 0) {
             vs->setValue(top + above);  // the same lines stay in view
         } else {
             vs->setValue(0);
@@ -511,7 +535,7 @@ private:
         this->setPalette(pal);
     }
 
-    NextFrame m_frame{this, [this] { ShowTextNow(); }};
+    NextFrame m_frame{this, [this] { ShowFrame(); }};
     std::shared_ptr<EditState> m_state = std::make_shared<EditState>(kMulti, &m_frame);
     QColor m_background, m_foreground;
     bool m_inViewport = false;

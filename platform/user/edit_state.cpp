@@ -1,6 +1,7 @@
 #include "platform/user/edit_state_p.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quillet::user {
 
@@ -40,10 +41,11 @@ LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         // As the platform's edit: the new text, with the caret and the view at its start.
         auto* text = reinterpret_cast<LPCWSTR>(lParam);
-        m_text.assign(text ? std::u16string_view(text) : std::u16string_view());
+        const std::u16string_view set = text ? std::u16string_view(text) : std::u16string_view();
+        m_text.assign(set);
         m_sel = {};
-        m_anew = m_toTop = m_selSet = true;
-        m_changes.clear();
+        ShowWhole(true);
+        m_selSet = true;
         m_frame->Request();
         return TRUE;
     }
@@ -97,12 +99,22 @@ void EditState::Replace(std::u16string_view text)
     m_text.replace(start, end - start, text);
     const int caret = static_cast<int>(start + text.size());
     m_sel = {caret, caret};
-    if (!local)
-        m_anew = true;  // the line breaks around it change too: Qt shows the text anew
-    else if (!m_anew)
+    if (local)
         m_changes.push_back({start, end - start, std::u16string(text)});
+    else
+        ShowWhole(false);  // the line breaks around it change too
     m_selSet = m_scrollToCaret = true;
     m_frame->Request();
+}
+
+// Qt is to show the whole text as it now stands. What was waiting to be shown no longer
+// matters, but a view that a text set sends to the top still goes there.
+void EditState::ShowWhole(bool toTop)
+{
+    for (const Change& c : m_changes)
+        toTop = toTop || c.toTop;
+    m_changes.clear();
+    m_changes.push_back({0, 0, m_text.str(), true, toTop});
 }
 
 // Whether a CR and an LF would meet or part at the edges of the replaced range.
@@ -115,14 +127,16 @@ bool EditState::Local(size_t start, size_t end, std::u16string_view text) const
     return !isPair(start) && !isPair(end) && !(before == u'\r' && first == u'\n') && !(last == u'\r' && after == u'\n');
 }
 
-EditState::Update EditState::TakeUpdate()
+EditState::Update EditState::TakeUpdate(size_t most)
 {
     std::lock_guard lock(m_mutex);
     Update u;
-    if (std::exchange(m_anew, false))
-        u.anew = m_text.str();
-    u.toTop = std::exchange(m_toTop, false);
-    u.changes = std::exchange(m_changes, {});
+    const auto taken = m_changes.begin() + static_cast<std::ptrdiff_t>(std::min(most, m_changes.size()));
+    u.changes.assign(std::make_move_iterator(m_changes.begin()), std::make_move_iterator(taken));
+    m_changes.erase(m_changes.begin(), taken);
+    u.more = !m_changes.empty();
+    if (u.more)
+        return u;  // the selection is where the text stands after the rest
     if (std::exchange(m_selSet, false))
         u.selection = m_sel;
     u.scrollToCaret = std::exchange(m_scrollToCaret, false);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -58,22 +59,27 @@ public:
     void Retire() override;
 
     // A change Qt has yet to show: `removed` characters at `at` became `text`, positions
-    // as the text stood just before. No CR and LF meet or part at its edges, so the
-    // document changes in that place only.
+    // as the text stood just before, with no CR and LF meeting or parting at its edges,
+    // so the document changes in that place only. Or, `whole`, the text as it stood
+    // then, to be shown anew: a text set (with the view to its start), or a change that
+    // made or broke a line break.
     struct Change {
         size_t at = 0, removed = 0;
         std::u16string text;
+        bool whole = false, toTop = false;
     };
     // What the edit's thread takes to bring Qt up to date with the state.
     struct Update {
-        std::optional<std::u16string> anew;  // Qt shows this text whole instead of changes
-        bool toTop = false;                  // the text was set: view at its start
         std::vector<Change> changes;
-        std::optional<EditSelection> selection;  // set by the program since Qt last showed it
-        bool scrollToCaret = false;              // a replacement brings its caret into view
-        bool Empty() const { return !anew && changes.empty() && !selection; }
+        // With the last of the changes: the selection the program set since Qt last
+        // showed it, and whether a replacement brings its caret into view.
+        std::optional<EditSelection> selection;
+        bool scrollToCaret = false;
+        bool more = false;  // changes are left for a later take
+        bool Empty() const { return changes.empty() && !selection; }
     };
-    Update TakeUpdate();
+    // At most `most` of the changes, the oldest first.
+    Update TakeUpdate(size_t most = SIZE_MAX);
 
     // Held by the edit's thread while it reads the text at what Qt shows (a copy):
     // TakeUpdate and Text lock it again inside.
@@ -84,6 +90,7 @@ public:
 private:
     EditSelection Clamp(int start, int end) const;
     void Replace(std::u16string_view text);
+    void ShowWhole(bool toTop);
     bool Local(size_t start, size_t end, std::u16string_view text) const;
 
     mutable std::recursive_mutex m_mutex;
@@ -92,9 +99,10 @@ private:
     bool m_retired = false;
     TextMirror m_text;
     EditSelection m_sel;
-    // Not yet shown: the whole text (m_anew), or the changes since Qt last took it.
-    bool m_anew = false, m_toTop = false, m_selSet = false, m_scrollToCaret = false;
-    std::vector<Change> m_changes;
+    // Not yet shown: the changes since Qt last took them, and whether the program set
+    // the selection and replaced something meanwhile.
+    std::deque<Change> m_changes;
+    bool m_selSet = false, m_scrollToCaret = false;
 };
 
 }  // namespace quillet::user

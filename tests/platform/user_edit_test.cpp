@@ -215,6 +215,27 @@ TEST_F(EditTest, LinesPutOnTopReachTheDocumentTogether)
     EXPECT_EQ(Lines().first(), "top");
 }
 
+// A burst bigger than one frame takes: the document takes it over several frames, the
+// lines in order, and a text set in the middle of it replaces what came before.
+TEST_F(EditTest, ABurstReachesTheDocumentInOrderOverSeveralFrames)
+{
+    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+    auto burst = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            Prepend(u"line " + QString::number(i).toStdU16String());
+    };
+    burst(0, 3000);
+    SetWindowTextW(box, u"set\r\nanew");
+    burst(3000, 6000);
+    QStringList expected;
+    for (int i = 5999; i >= 3000; --i)
+        expected << QString("line %1").arg(i);
+    expected << "set" << "anew";
+    ASSERT_TRUE(WaitUntil([&] { return edit->document()->blockCount() == expected.size(); }, 10000));
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_EQ(edit->verticalScrollBar()->value(), 0);
+}
+
 // Many lines put on top one at a time, as the result box gets them: the text and what
 // Select All and Copy give are the same, byte for byte, and selections far down the
 // text land where they should.
