@@ -5,6 +5,7 @@
 #include "digest/md5file.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/path.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/mfc/filefind.h"
@@ -40,10 +41,12 @@ void CQuilletDlg::StartWorker()
 }
 
 // Runs when the window and its controls are gone. The stop flag is set too, so a file
-// or a folder in progress ends at its next check instead of running to its end. The
-// worker is never killed: if it has not ended within the second (a read that takes
-// long to cancel), this waits on until it has, because the members it uses are
-// destroyed right after. It cannot block on this thread meanwhile: its messages go to
+// or a folder in progress ends at its next check instead of running to its end. A
+// worker that has not ended within the second is inside a read that does not come back
+// (a share that stopped answering); it would go on using the members destroyed right
+// after this, so the process ends here instead and takes it along, as the platform's
+// process end does. Nothing is written, so nothing is lost, and the exit status is the
+// usual 0. Meanwhile the worker cannot block on this thread: its messages go to
 // destroyed windows and return at once.
 void CQuilletDlg::StopWorker()
 {
@@ -54,7 +57,7 @@ void CQuilletDlg::StopWorker()
         ::SetEvent(m_hWorkEvent);
     if (m_pWorker != nullptr) {
         if (::WaitForSingleObject(m_pWorker->m_hThread, 1000) == WAIT_TIMEOUT)
-            ::WaitForSingleObject(m_pWorker->m_hThread, INFINITE);
+            ::ExitProcess(0);
         delete m_pWorker;
         m_pWorker = nullptr;
     }

@@ -35,6 +35,10 @@ constexpr int kReaderThreads = 4;
 
 std::atomic<bool> g_uringRefused{false};
 
+// Every port alive, for the process end.
+std::mutex g_livePortsLock;
+std::vector<Port*> g_livePorts;
+
 struct RingDeleter {
     void operator()(Ring* ring) const
     {
@@ -194,11 +198,21 @@ std::shared_ptr<Port> Port::Create()
         if (!port->m_ring && engine == Engine::Uring)
             return nullptr;
     }
+    try {
+        std::lock_guard<std::mutex> lock(g_livePortsLock);
+        g_livePorts.push_back(port.get());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     return port;
 }
 
 Port::~Port()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_livePortsLock);
+        g_livePorts.erase(std::remove(g_livePorts.begin(), g_livePorts.end(), this), g_livePorts.end());
+    }
     if (!m_closed)
         Close();
 }
@@ -244,7 +258,9 @@ int Port::Read(File& file, void* buffer, DWORD length, OVERLAPPED* overlapped)
     request.injectShort = hooks::TakeFault(testing::Fault::ShortRead);
     m_inFlight.push_back(std::move(request));
     ReadRequest* queued = &m_inFlight.back();
-    if (!queued->descriptor->mayWait) {
+    if (hooks::TakeFault(testing::Fault::ReadHang)) {
+        // Handed to nobody: no completion will ever come, and a cancel finds nothing.
+    } else if (!queued->descriptor->mayWait) {
         // Read at once and never wait: io_uring would park a read of a pollable file
         // until data comes, and a reader thread would block in it.
         CompleteLocked(queued, ReadNow(*queued));
@@ -325,6 +341,22 @@ int Port::CancelLocked(const FileDescriptor* descriptor, const OVERLAPPED* overl
     for (ReadRequest& request : m_inFlight)
         asked += matches(&request) ? 1 : 0;
     return asked;
+}
+
+void Port::CancelUnlessBusy()
+{
+    // Its user may be stuck inside a call for good (a read that never returns, made
+    // under the lock): the process end waits for nobody.
+    std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
+    if (lock.owns_lock())
+        CancelLocked(nullptr, nullptr);
+}
+
+void CancelEveryRead()
+{
+    std::lock_guard<std::mutex> lock(g_livePortsLock);
+    for (Port* port : g_livePorts)
+        port->CancelUnlessBusy();
 }
 
 void Port::Complete(ReadRequest* request, long long result)

@@ -59,6 +59,8 @@ public:
     int Cancel(const FileDescriptor* descriptor, const OVERLAPPED* overlapped);
     // Cancels what is in flight, waits for it, and hands the engine back for reuse.
     void Close();
+    // Cancel without waiting, and only if no call on the port holds it right now.
+    void CancelUnlessBusy();
 
     bool UsesUring() const { return m_ring != nullptr; }
 
@@ -86,6 +88,10 @@ private:
     bool m_reaping = false;   // a thread waits on the ring outside the lock
     bool m_closed = false;
 };
+
+// Asks for the cancel of every read in flight on every port, waiting for none: the
+// first step of the process end.
+void CancelEveryRead();
 
 class PortObject : public KernelObject {
 public:

@@ -28,6 +28,8 @@ enum class Fault {
     ReadIssue,      // ReadFile refuses the read: no completion will come
     ReadError,      // the read is accepted and completes with ERROR_READ_FAULT
     ShortRead,      // the read is accepted and completes with half the bytes it got
+    ReadHang,       // the read is accepted and never completes, not even when cancelled
+                    // (a share that stopped answering): only the process end ends it
 };
 
 // The nth call of that kind from now on (1: the next one) fails; 0 disarms it. For the

@@ -45,30 +45,6 @@ std::vector<std::string> HelperEnv(const std::string& display)
     return env;
 }
 
-pid_t SpawnWithStdout(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                      const std::string& cwd, int stdoutFd)
-{
-    if (argv.empty())
-        return -1;
-    std::string path = argv[0].find('/') == std::string::npos ? FindProgram(argv[0]) : argv[0];
-    if (path.empty())
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    posix_spawn_file_actions_adddup2(&actions, devNull, 0);
-    posix_spawn_file_actions_adddup2(&actions, stdoutFd >= 0 ? stdoutFd : devNull, 1);
-    if (!cwd.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<char*> a = CStrings(argv);
-    std::vector<char*> e = CStrings(env);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, a.data(), e.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(devNull);
-    return rc == 0 ? pid : -1;
-}
-
 // Whether the process has ended, leaving it to be reaped by WaitExit.
 bool HasEnded(pid_t pid)
 {
@@ -92,9 +68,28 @@ std::string FindProgram(const std::string& name)
     return {};
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd)
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
+            int stdoutFd)
 {
-    return SpawnWithStdout(argv, env, cwd, -1);
+    if (argv.empty())
+        return -1;
+    std::string path = argv[0].find('/') == std::string::npos ? FindProgram(argv[0]) : argv[0];
+    if (path.empty())
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    posix_spawn_file_actions_adddup2(&actions, devNull, 0);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd >= 0 ? stdoutFd : devNull, 1);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<char*> a = CStrings(argv);
+    std::vector<char*> e = CStrings(env);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, a.data(), e.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(devNull);
+    return rc == 0 ? pid : -1;
 }
 
 RunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env)
@@ -103,7 +98,7 @@ RunResult Run(const std::vector<std::string>& argv, const std::vector<std::strin
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return result;
-    pid_t pid = SpawnWithStdout(argv, env, {}, fds[1]);
+    pid_t pid = Spawn(argv, env, {}, fds[1]);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);

@@ -22,9 +22,10 @@ struct RunResult {
 
 // Starts argv[0] (a path, or a name looked up on PATH) with exactly the given
 // environment ("NAME=value" entries) and working directory (empty: ours). Arguments
-// and environment are bytes, passed untouched. Returns the process id, or -1.
+// and environment are bytes, passed untouched. Its standard output goes to stdoutFd,
+// or nowhere when that is -1. Returns the process id, or -1.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& cwd = {});
+            const std::string& cwd = {}, int stdoutFd = -1);
 // Runs a helper to its end and collects its standard output.
 RunResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env);
 // Waits up to `timeout` for the process to end; its exit code, -1 for a signal, or

@@ -4,6 +4,7 @@
 
 #include <QtWidgets/QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -49,6 +50,13 @@ int main(int argc, char** argv)
         unsetenv("LC_MESSAGES");
         unsetenv("LANGUAGE");
     }
+
+    // The process end (a window's stop, when its worker outlives the bound) would end a
+    // test program in the middle of a test with the status of success.
+    std::at_quick_exit([] {
+        std::fputs("the process ended in the middle of a test: a worker outlived its window's bound\n", stderr);
+        std::_Exit(1);
+    });
 
     testing::InitGoogleTest(&argc, argv);
     quillet::user::PrepareApplication();
