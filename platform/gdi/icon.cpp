@@ -42,21 +42,17 @@ bool DrawPicture(HDC hdc, int x, int y, const QImage& picture)
     if (!dc || !dc->Target() || picture.isNull())
         return false;
     const qreal scale = dc->Scale();
-    const QRect device = dc->ToPixels(x, y, LogicalSize(picture).width(), LogicalSize(picture).height());
+    const QSize logical = LogicalSize(picture);
+    const QRect device = dc->ToPixels(x, y, logical.width(), logical.height());
     QImage pixels = picture;
     if (pixels.size() != device.size())
         pixels = pixels.scaled(device.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    pixels.setDevicePixelRatio(1.0);
-    // Drawn in device pixels: the target's own ratio is set aside for the copy.
-    const QRect clip = dc->ClipPixels();
-    QImage& target = *dc->Target();
-    target.setDevicePixelRatio(1.0);
-    {
-        QPainter painter(&target);
-        painter.setClipRect(clip);
-        painter.drawImage(device.topLeft(), pixels);
-    }
-    target.setDevicePixelRatio(scale);
+    // The painter works in logical units at the target's scale; the picture's place and
+    // the clip are given as the device pixels they cover, so the picture lands on
+    // exactly the pixels a fill or a block copy of that area would.
+    QPainter painter(dc->Target());
+    painter.setClipRect(LogicalRectF(dc->ClipPixels(), scale));
+    painter.drawImage(LogicalRectF(device, scale), pixels);
     return true;
 }
 
