@@ -24,6 +24,7 @@
 #include "digest/md5file.h"
 #include "platform/base/encoding.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/mfc/startup_p.h"
 #include "platform/user/startup_p.h"
 
 namespace {
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
     quillet::user::InstallFontSubstitutions();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    quillet::mfc::StartApplication();
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);

@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/dialog.h"
 #include "platform/user/paint.h"
+#include "platform/mfc/startup_p.h"
 #include "platform/user/startup_p.h"
 #include "platform/user/window_p.h"
 
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
     g_argv = argv;
     quillet::user::InstallFontSubstitutions();
     QApplication app(argc, argv);
+    quillet::mfc::StartApplication();
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);

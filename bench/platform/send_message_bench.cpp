@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/mfc/startup_p.h"
 #include "platform/user/startup_p.h"
 #include "platform/user/window_p.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     quillet::user::InstallFontSubstitutions();
     QApplication app(argc, argv);
+    quillet::mfc::StartApplication();
     int rounds = argc > 1 ? std::max(100, std::atoi(argv[1])) : 20000;
 
     auto tmpl = ParseDialogTemplate(

@@ -2,9 +2,19 @@
 
 #include <QtWidgets/QApplication>
 
+#include "platform/mfc/startup_p.h"
+#include "platform/user/translations_p.h"
+
 namespace {
 CWinApp* g_app = nullptr;
 }
+
+namespace quillet::mfc {
+void StartApplication()
+{
+    quillet::user::InstallQtTranslations();
+}
+}  // namespace quillet::mfc
 
 CWinApp* AfxGetApp() { return g_app; }
 CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName)

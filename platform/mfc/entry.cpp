@@ -7,6 +7,7 @@
 
 #include "platform/kernel/command_line_p.h"
 #include "platform/mfc/app.h"
+#include "platform/mfc/startup_p.h"
 #include "platform/user/startup_p.h"
 
 namespace {
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     quillet::user::PrepareApplication();
     QApplication qtApp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    quillet::mfc::StartApplication();
 
     CWinApp* app = AfxGetApp();
     if (!app)

@@ -13,7 +13,6 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/user/accessibility_p.h"
-#include "platform/user/translations_p.h"
 #include "platform/user/host_p.h"
 #include "platform/user/window_p.h"
 
@@ -182,7 +181,6 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND owner, const std::fu
     rec->text = t.caption;
     HWND h = RegisterWindow(std::move(rec));
     host->Bind(h);
-    InstallQtTranslations();
     MakeAccessible(h);
     w->setWindowTitle(QString::fromUtf16(t.caption.data(), static_cast<qsizetype>(t.caption.size())));
     if (onCreated)

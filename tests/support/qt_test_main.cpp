@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/mfc/startup_p.h"
 #include "platform/user/startup_p.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
+        quillet::mfc::StartApplication();
         result = RUN_ALL_TESTS();
     }
     if (madeRuntimeDir) {
