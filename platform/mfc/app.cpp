@@ -13,6 +13,7 @@ namespace quillet::mfc {
 void StartApplication()
 {
     quillet::user::InstallQtTranslations();
+    InstallWindowHooks();
 }
 }  // namespace quillet::mfc
 

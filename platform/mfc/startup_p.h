@@ -6,7 +6,11 @@
 namespace quillet::mfc {
 
 // Installs Qt's translations for the user's language, so that Qt's texts and the
-// layer's own follow it.
+// layer's own follow it, and the framework's window hooks.
 void StartApplication();
+
+// Offers input messages to PreTranslateMessage of the window and its parents, and tells
+// a window object when its window is gone (wnd.cpp).
+void InstallWindowHooks();
 
 }  // namespace quillet::mfc

@@ -8,6 +8,7 @@
 
 #include "platform/mfc/gdi_objects.h"
 #include "platform/mfc/menu.h"
+#include "platform/mfc/startup_p.h"
 #include "platform/user/window_p.h"
 
 using namespace quillet::user;
@@ -91,24 +92,21 @@ BOOL WalkPreTranslate(MSG* msg)
     return FALSE;
 }
 
-struct Hooks {
-    Hooks()
-    {
-        SetPreTranslateHook(&WalkPreTranslate);
-        SetDetachHook([](void* permanent, HWND hwnd) {
-            auto* wnd = static_cast<CWnd*>(permanent);
-            if (wnd->m_hWnd == hwnd) {
-                wnd->m_hWnd = nullptr;
-                wnd->PostNcDestroy();
-            }
-        });
-    }
-};
-const Hooks g_hooks;
-
 }  // namespace
 
 namespace quillet::mfc {
+void InstallWindowHooks()
+{
+    SetPreTranslateHook(&WalkPreTranslate);
+    SetDetachHook([](void* permanent, HWND hwnd) {
+        auto* wnd = static_cast<CWnd*>(permanent);
+        if (wnd->m_hWnd == hwnd) {
+            wnd->m_hWnd = nullptr;
+            wnd->PostNcDestroy();
+        }
+    });
+}
+
 TempDC::TempDC(HDC hdc) : m_pDC(new CDC)
 {
     m_pDC->m_hDC = m_pDC->m_hAttribDC = hdc;
@@ -123,7 +121,7 @@ TempDC::~TempDC()
 // ---------------------------------------------------------------------------------
 // CWnd: attaching
 
-CWnd::CWnd() { (void)g_hooks; }
+CWnd::CWnd() = default;
 
 CWnd::~CWnd()
 {
