@@ -8,6 +8,7 @@
 #include "platform/kernel/kernel_test_hooks.h"
 #include "platform/mfc/app.h"
 #include "platform/user/window.h"
+#include "tests/support/tsan_qt_suppressions.h"
 
 namespace {
 
