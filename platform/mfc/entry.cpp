@@ -36,7 +36,11 @@ int main(int argc, char** argv)
     // Before any widget or font exists: substitutions are read when a font first resolves,
     // and the desktop entry's name when the first window is created.
     quillet::user::PrepareApplication();
-    QApplication qtApp(argc, argv);
+    // Every argument is a file or folder for the program. Qt is shown only the program's
+    // own name, so it takes none of them (-platform, -style, -reverse...) as an option
+    // of its own.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication qtApp(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     quillet::mfc::StartApplication();
 

@@ -175,10 +175,15 @@ TEST_F(QuilletE2eTest, HashesNamedFilesAndFolderCopiesResultsAndClosesWritingNot
     WriteFile(m_data / folder / "inner one.txt", "one\n");
     WriteFile(m_data / folder / std::string("inner \xFE two"), "two\r\n");
 
+    // Names that read like options, Qt's own among them, are files like any other.
+    for (const char* name : {"-platform", "offscreen", "--help"})
+        WriteFile(m_data / name, name);
+
     // Relative names resolve against the working folder; an empty argument queues nothing.
-    std::vector<std::string> argv = {QUILLET_BINARY, spaced, (m_data / accented).native(), "",
-                                     (m_data / raw).native(), folder};
-    std::vector<fs::path> hashed = {m_data / spaced, m_data / accented, m_data / raw};
+    std::vector<std::string> argv = {QUILLET_BINARY, spaced, "-platform", "offscreen", "--help",
+                                     (m_data / accented).native(), "", (m_data / raw).native(), folder};
+    std::vector<fs::path> hashed = {m_data / spaced,  m_data / "-platform",   m_data / "offscreen",
+                                    m_data / "--help", m_data / accented, m_data / raw};
     for (const std::string& name : ListingOrder(m_data / folder))
         hashed.push_back(m_data / folder / name);
 
