@@ -291,64 +291,91 @@ private:
     }
 
     // Brings Qt up to date with the state.
-    void ShowTextNow() { Show(m_state->TakeUpdate()); }
+    void ShowTextNow()
+    {
+        ShowTaken(-1);
+        m_taken = m_state->TakeUpdate();
+        m_shownUpTo = 0;
+        ShowTaken(-1);
+    }
 
     // The frame: what changed since the last, in runs of lines, for at most half a frame
     // of a 60 Hz screen. A worker can put lines on top faster than the document takes
     // them; what is left goes in at the next frame, so the window stays responsive.
     void ShowFrame()
     {
-        constexpr size_t kRun = 256;
         constexpr qint64 kBudgetMs = 8;
         QElapsedTimer clock;
         clock.start();
-        EditState::Update u;
-        do {
-            u = m_state->TakeUpdate(kRun);
-            Show(u);
-        } while (u.more && clock.elapsed() < kBudgetMs);
-        if (u.more)
-            m_frame.Request();
-    }
-
-    void Show(const EditState::Update& u)
-    {
-        if (u.Empty())
-            return;
-        if constexpr (kMulti) {
-            ShowInDocument(u);
-        } else {
-            if (!u.changes.empty())  // each is the whole line
-                this->setText(ToDisplay(u.changes.back().text));
-            if (u.selection)
-                SelectInQt(*u.selection);
+        for (;;) {
+            if (m_shownUpTo == m_taken.changes.size()) {
+                m_taken = m_state->TakeUpdate();
+                m_shownUpTo = 0;
+                if (m_taken.Empty())
+                    return;
+            }
+            if (!ShowTaken(std::max<qint64>(0, kBudgetMs - clock.elapsed()))) {
+                m_frame.Request();
+                return;
+            }
         }
     }
 
-    void ShowInDocument(const EditState::Update& u)
+    // Shows the changes taken from the state and not shown yet, until `budgetMs` is spent
+    // (-1: all of them); after the last, the selection. True when all are shown.
+    bool ShowTaken(qint64 budgetMs)
     {
+        EditState::Update& u = m_taken;
+        if constexpr (kMulti) {
+            ShowChanges(budgetMs);
+        } else if (m_shownUpTo < u.changes.size()) {
+            this->setText(ToDisplay(u.Text(u.changes.back())));  // each is the whole line
+            m_shownUpTo = u.changes.size();
+        }
+        if (m_shownUpTo < u.changes.size())
+            return false;
+        if (u.selection)
+            SelectInQt(*std::exchange(u.selection, std::nullopt));
+        if constexpr (kMulti) {
+            // The platform scrolls a replacement's caret into view; a view the user
+            // scrolled down stays where it is.
+            if (std::exchange(u.scrollToCaret, false) && this->verticalScrollBar()->value() == 0 &&
+                this->textCursor().blockNumber() >= LinesInView())
+                this->ensureCursorVisible();
+        }
+        return true;
+    }
+
+    void ShowChanges(qint64 budgetMs)
+    {
+        const EditState::Update& u = m_taken;
         QScrollBar* hs = this->horizontalScrollBar();
         QScrollBar* vs = this->verticalScrollBar();
         int x = hs->value(), top = vs->value();
         QTextDocument* doc = this->document();
         int above = 0;  // lines that came in above the first line in view
         auto onTop = [](const EditState::Change& c) { return !c.whole && c.at == 0 && c.removed == 0; };
-        for (auto run = u.changes.begin(); run != u.changes.end();) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto end = u.changes.end();
+        for (auto run = u.changes.begin() + static_cast<std::ptrdiff_t>(m_shownUpTo);
+             run != end && (budgetMs < 0 || clock.elapsed() < budgetMs);) {
             if (run->whole) {
-                this->setPlainText(ToDisplay(run->text));
+                this->setPlainText(ToDisplay(u.Text(*run)));
                 if (run->toTop)
                     x = top = 0;
                 above = 0;
-                ++run;
+                m_shownUpTo = static_cast<size_t>(++run - u.changes.begin());
                 continue;
             }
             // A run of lines put on top goes in as one insert, newest first: the
-            // document's bookkeeping (layout, scroll range, signals) once, not once per
-            // line.
-            auto next = onTop(*run) ? std::find_if_not(run, u.changes.end(), onTop) : run + 1;
+            // document's bookkeeping (layout, scroll range, signals) once per run, not
+            // once per line.
+            constexpr std::ptrdiff_t kRun = 256;
+            auto next = onTop(*run) ? std::find_if_not(run, run + std::min(kRun, end - run), onTop) : run + 1;
             QString text;
             for (auto c = next; c != run;)
-                text += ToDisplay((--c)->text);
+                text += ToDisplay(u.Text(*--c));
             const int blocks = doc->blockCount();
             const int start = DocumentPosition(static_cast<int>(run->at));
             const bool aboveView = doc->findBlock(start).blockNumber() <= top + above;
@@ -363,19 +390,11 @@ private:
             c.endEditBlock();
             if (aboveView)
                 above += doc->blockCount() - blocks;
+            m_shownUpTo = static_cast<size_t>(next - u.changes.begin());
             run = next;
         }
-        if (u.selection)
-            SelectInQt(*u.selection);
         hs->setValue(x);
-        if (top > 0) {
-            vs->setValue(top + above);  // the same lines stay in view
-        } else {
-            vs->setValue(0);
-            // The platform scrolls a replacement's caret into view.
-            if (u.scrollToCaret && this->textCursor().blockNumber() >= LinesInView())
-                this->ensureCursorVisible();
-        }
+        vs->setValue(top > 0 ? top + above : 0);  // a scrolled view keeps its lines
     }
 
     // Qt's cursor on the selection, without scrolling: selecting does not scroll on
@@ -537,6 +556,9 @@ private:
 
     NextFrame m_frame{this, [this] { ShowFrame(); }};
     std::shared_ptr<EditState> m_state = std::make_shared<EditState>(kMulti, &m_frame);
+    // Taken from the state, shown up to the change at m_shownUpTo.
+    EditState::Update m_taken;
+    size_t m_shownUpTo = 0;
     QColor m_background, m_foreground;
     bool m_inViewport = false;
     std::vector<QTextBlock> m_painted;  // the lines the last paint showed

@@ -1,7 +1,6 @@
 #include "platform/user/edit_state_p.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace quillet::user {
 
@@ -34,7 +33,7 @@ void TextMirror::replace(size_t pos, size_t len, std::u16string_view text)
 
 LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_retired)
         return 0;
     switch (msg) {
@@ -77,7 +76,8 @@ LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
         // Also on a read-only edit: read-only keeps the user from typing, not the
         // program from writing.
         auto* text = reinterpret_cast<LPCWSTR>(lParam);
-        Replace(text ? std::u16string_view(text) : std::u16string_view());
+        if (WaitForRoom(lock))
+            Replace(text ? std::u16string_view(text) : std::u16string_view());
         return 0;
     }
     default:
@@ -87,8 +87,24 @@ LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void EditState::Retire()
 {
-    std::lock_guard lock(m_mutex);
-    m_retired = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_retired = true;
+    }
+    m_room.notify_all();
+}
+
+// A worker can put lines in faster than the document takes them (a folder of tiny
+// files whose lines the window shows a frame's worth at a time). Past this many changes
+// waiting, a sender on another thread waits until the window's thread has taken them,
+// so what waits stays bounded; the window's own thread never waits here. False when
+// the window went meanwhile.
+bool EditState::WaitForRoom(std::unique_lock<std::recursive_mutex>& lock)
+{
+    constexpr size_t kMostWaiting = 16384;
+    if (std::this_thread::get_id() != m_owner)
+        m_room.wait(lock, [this] { return m_retired || m_waiting.changes.size() < kMostWaiting; });
+    return !m_retired;
 }
 
 // EM_REPLACESEL: the selection becomes the text and the caret goes after it.
@@ -100,21 +116,33 @@ void EditState::Replace(std::u16string_view text)
     const int caret = static_cast<int>(start + text.size());
     m_sel = {caret, caret};
     if (local)
-        m_changes.push_back({start, end - start, std::u16string(text)});
+        Push({start, end - start}, text);
     else
         ShowWhole(false);  // the line breaks around it change too
-    m_selSet = m_scrollToCaret = true;
+    m_selSet = m_waiting.scrollToCaret = true;
     m_frame->Request();
+}
+
+void EditState::Push(Change change, std::u16string_view text)
+{
+    change.from = m_waiting.texts.size();
+    change.length = text.size();
+    m_waiting.texts += text;
+    m_waiting.changes.push_back(change);
 }
 
 // Qt is to show the whole text as it now stands. What was waiting to be shown no longer
 // matters, but a view that a text set sends to the top still goes there.
 void EditState::ShowWhole(bool toTop)
 {
-    for (const Change& c : m_changes)
+    for (const Change& c : m_waiting.changes)
         toTop = toTop || c.toTop;
-    m_changes.clear();
-    m_changes.push_back({0, 0, m_text.str(), true, toTop});
+    m_waiting.changes.clear();
+    m_waiting.texts.clear();
+    Change whole;
+    whole.whole = true;
+    whole.toTop = toTop;
+    Push(whole, m_text.str());
 }
 
 // Whether a CR and an LF would meet or part at the edges of the replaced range.
@@ -127,19 +155,16 @@ bool EditState::Local(size_t start, size_t end, std::u16string_view text) const
     return !isPair(start) && !isPair(end) && !(before == u'\r' && first == u'\n') && !(last == u'\r' && after == u'\n');
 }
 
-EditState::Update EditState::TakeUpdate(size_t most)
+EditState::Update EditState::TakeUpdate()
 {
-    std::lock_guard lock(m_mutex);
     Update u;
-    const auto taken = m_changes.begin() + static_cast<std::ptrdiff_t>(std::min(most, m_changes.size()));
-    u.changes.assign(std::make_move_iterator(m_changes.begin()), std::make_move_iterator(taken));
-    m_changes.erase(m_changes.begin(), taken);
-    u.more = !m_changes.empty();
-    if (u.more)
-        return u;  // the selection is where the text stands after the rest
-    if (std::exchange(m_selSet, false))
-        u.selection = m_sel;
-    u.scrollToCaret = std::exchange(m_scrollToCaret, false);
+    {
+        std::lock_guard lock(m_mutex);
+        u = std::exchange(m_waiting, {});
+        if (std::exchange(m_selSet, false))
+            u.selection = m_sel;
+    }
+    m_room.notify_all();
     return u;
 }
 

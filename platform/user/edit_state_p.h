@@ -6,13 +6,14 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdint>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/user/window_p.h"
@@ -52,34 +53,40 @@ public:
 
     // A multi-line edit shows a change in place where it can; a single-line edit shows
     // its text anew.
-    EditState(bool multiLine, NextFrame* frame) : m_multiLine(multiLine), m_frame(frame) {}
+    EditState(bool multiLine, NextFrame* frame)
+        : m_multiLine(multiLine), m_frame(frame), m_owner(std::this_thread::get_id())
+    {
+    }
 
     std::span<const UINT> Carried() const override { return kCarried; }
     LRESULT Carry(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void Retire() override;
 
-    // A change Qt has yet to show: `removed` characters at `at` became `text`, positions
+    // A change Qt has yet to show: `removed` characters at `at` became the text, positions
     // as the text stood just before, with no CR and LF meeting or parting at its edges,
     // so the document changes in that place only. Or, `whole`, the text as it stood
     // then, to be shown anew: a text set (with the view to its start), or a change that
-    // made or broke a line break.
+    // made or broke a line break. The texts of all changes lie one after another in one
+    // buffer: a worker puts a line on top every few dozen microseconds, and a string of
+    // its own for each would cost an allocation per line.
     struct Change {
         size_t at = 0, removed = 0;
-        std::u16string text;
+        size_t from = 0, length = 0;  // its text in the buffer
         bool whole = false, toTop = false;
     };
     // What the edit's thread takes to bring Qt up to date with the state.
     struct Update {
+        std::u16string texts;
         std::vector<Change> changes;
-        // With the last of the changes: the selection the program set since Qt last
-        // showed it, and whether a replacement brings its caret into view.
+        // After the changes: the selection the program set since Qt last showed it, and
+        // whether a replacement brings its caret into view.
         std::optional<EditSelection> selection;
         bool scrollToCaret = false;
-        bool more = false;  // changes are left for a later take
+        std::u16string_view Text(const Change& c) const { return std::u16string_view(texts).substr(c.from, c.length); }
         bool Empty() const { return changes.empty() && !selection; }
     };
-    // At most `most` of the changes, the oldest first.
-    Update TakeUpdate(size_t most = SIZE_MAX);
+    // Everything waiting, oldest change first.
+    Update TakeUpdate();
 
     // Held by the edit's thread while it reads the text at what Qt shows (a copy):
     // TakeUpdate and Text lock it again inside.
@@ -89,20 +96,24 @@ public:
 
 private:
     EditSelection Clamp(int start, int end) const;
+    bool WaitForRoom(std::unique_lock<std::recursive_mutex>& lock);
     void Replace(std::u16string_view text);
+    void Push(Change change, std::u16string_view text);
     void ShowWhole(bool toTop);
     bool Local(size_t start, size_t end, std::u16string_view text) const;
 
     mutable std::recursive_mutex m_mutex;
+    std::condition_variable_any m_room;  // the window's thread took what waited
     const bool m_multiLine;
     NextFrame* m_frame;
+    const std::thread::id m_owner;
     bool m_retired = false;
     TextMirror m_text;
     EditSelection m_sel;
     // Not yet shown: the changes since Qt last took them, and whether the program set
     // the selection and replaced something meanwhile.
-    std::deque<Change> m_changes;
-    bool m_selSet = false, m_scrollToCaret = false;
+    Update m_waiting;
+    bool m_selSet = false;
 };
 
 }  // namespace quillet::user

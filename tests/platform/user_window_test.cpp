@@ -223,7 +223,7 @@ TEST_F(WindowTest, EverySenderWaitingOnADestroyedWindowIsReleasedWithZero)
 {
     CProbe probe;
     ASSERT_TRUE(probe.SubclassWindow(::GetDlgItem(dlg, 1012)));
-    HWND h = probe.m_hWnd, bar = ::GetDlgItem(dlg, 1002);
+    HWND h = probe.m_hWnd, bar = ::GetDlgItem(dlg, 1002), box = ::GetDlgItem(dlg, 1007);
     std::atomic<int> sending{0};
     std::vector<LRESULT> answers(3, -1);
     // This thread runs no event loop while the workers send, so their requests wait.
@@ -233,14 +233,33 @@ TEST_F(WindowTest, EverySenderWaitingOnADestroyedWindowIsReleasedWithZero)
             ++sending;
             answers[i] = SendMessageW(h, WM_NEVER, 0, 0);
         });
-    while (sending < 3)
+    // And lines faster than the box, which shows none of them meanwhile, takes them in:
+    // the worker comes to wait for it.
+    std::atomic<long> linesPut{0};
+    workers.emplace_back([&] {
+        ++sending;
+        while (SendMessageW(box, WM_GETTEXTLENGTH, 0, 0) >= 0 && IsWindow(box)) {
+            SendMessageW(box, EM_SETSEL, 0, 0);
+            SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"line\r\n"));
+            ++linesPut;
+        }
+    });
+    while (sending < 4)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The line worker stops where the box has as many lines waiting as it keeps.
+    long seen = -1;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         seen != linesPut && std::chrono::steady_clock::now() < until;) {
+        seen = linesPut;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(seen, linesPut) << "lines kept coming while the box showed none";
     DestroyWindow(dlg);
     for (auto& w : workers)
         w.join();
     Pump(10);  // a request that came after the window went finds it gone
     EXPECT_EQ(answers, std::vector<LRESULT>(3, 0));
+    EXPECT_GT(linesPut, 0);
     EXPECT_EQ(probe.neverRan, 0);
     EXPECT_EQ(probe.m_hWnd, nullptr);
     // A control's state is gone with it, from any thread.
