@@ -146,13 +146,7 @@ protected:
                 "XDG_STATE_HOME=" + (m_home / ".local/state").native(),
                 "XDG_RUNTIME_DIR=" + (m_root / "runtime").native(),
                 "LANG=C.UTF-8"};
-        // The sanitizer builds' settings reach the program too.
-        for (char** e = environ; *e; ++e) {
-            std::string var(*e);
-            for (const char* prefix : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "TSAN_OPTIONS=", "LSAN_OPTIONS="})
-                if (var.rfind(prefix, 0) == 0)
-                    env.push_back(var);
-        }
+        quillet::e2e::AddSanitizerOptions(&env);
         return env;
     }
 

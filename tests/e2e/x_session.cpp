@@ -133,6 +133,16 @@ std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout)
     }
 }
 
+void AddSanitizerOptions(std::vector<std::string>* env)
+{
+    for (char** e = environ; *e; ++e) {
+        std::string var(*e);
+        for (const char* prefix : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "TSAN_OPTIONS=", "LSAN_OPTIONS="})
+            if (var.rfind(prefix, 0) == 0)
+                env->push_back(var);
+    }
+}
+
 void EnsureRuntimeDir()
 {
     if (std::getenv("XDG_RUNTIME_DIR"))

@@ -33,6 +33,9 @@ RunResult Run(const std::vector<std::string>& argv, const std::vector<std::strin
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout);
 // Gives the process a private XDG_RUNTIME_DIR when it has none (Qt wants one).
 void EnsureRuntimeDir();
+// Adds this process's sanitizer settings (ASAN_OPTIONS and the like) to an environment
+// for a program it starts, so the sanitizer builds' settings reach it too.
+void AddSanitizerOptions(std::vector<std::string>* env);
 // Kills and reaps a process still running.
 void KillAndReap(pid_t pid);
 
