@@ -55,10 +55,8 @@ constexpr char16_t kPictureCR = 0x240D;
 constexpr char16_t kPictureLF = 0x240A;
 
 // The document's form of a text: "\r\n" a line break, lone CR and LF their pictures.
-QString ToDisplay(std::u16string_view s)
+void AppendDisplay(QString& out, std::u16string_view s)
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(s.size()));
     for (size_t i = 0; i < s.size(); ++i) {
         char16_t c = s[i];
         if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
@@ -72,6 +70,13 @@ QString ToDisplay(std::u16string_view s)
             out.append(QChar(c));
         }
     }
+}
+
+QString ToDisplay(std::u16string_view s)
+{
+    QString out;
+    out.reserve(static_cast<qsizetype>(s.size()));
+    AppendDisplay(out, s);
     return out;
 }
 
@@ -371,11 +376,15 @@ private:
             // A run of lines put on top goes in as one insert, newest first: the
             // document's bookkeeping (layout, scroll range, signals) once per run, not
             // once per line.
-            constexpr std::ptrdiff_t kRun = 256;
+            constexpr std::ptrdiff_t kRun = 1024;
             auto next = onTop(*run) ? std::find_if_not(run, run + std::min(kRun, end - run), onTop) : run + 1;
             QString text;
+            qsizetype length = 0;
+            for (auto c = run; c != next; ++c)
+                length += static_cast<qsizetype>(c->length);
+            text.reserve(length);
             for (auto c = next; c != run;)
-                text += ToDisplay(u.Text(*--c));
+                AppendDisplay(text, u.Text(*--c));
             const int blocks = doc->blockCount();
             const int start = DocumentPosition(static_cast<int>(run->at));
             const bool aboveView = doc->findBlock(start).blockNumber() <= top + above;
