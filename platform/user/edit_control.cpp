@@ -299,7 +299,7 @@ private:
     void ShowTextNow()
     {
         ShowTaken(-1);
-        m_taken = m_state->TakeUpdate();
+        m_taken = m_state->TakeUpdate(std::move(m_taken));
         m_shownUpTo = 0;
         ShowTaken(-1);
     }
@@ -307,23 +307,21 @@ private:
     // The frame: what changed since the last, in runs of lines, for at most half a frame
     // of a 60 Hz screen. A worker can put lines on top faster than the document takes
     // them; what is left goes in at the next frame, so the window stays responsive.
+    // One take per frame, so the selection is shown once per frame: showing it lays out
+    // the line it is on, and a line laid out between two paints would keep its glyphs.
     void ShowFrame()
     {
         constexpr qint64 kBudgetMs = 8;
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            if (m_shownUpTo == m_taken.changes.size()) {
-                m_taken = m_state->TakeUpdate();
-                m_shownUpTo = 0;
-                if (m_taken.Empty())
-                    return;
-            }
-            if (!ShowTaken(std::max<qint64>(0, kBudgetMs - clock.elapsed()))) {
-                m_frame.Request();
+        if (m_shownUpTo == m_taken.changes.size()) {
+            m_taken = m_state->TakeUpdate(std::move(m_taken));
+            m_shownUpTo = 0;
+            if (m_taken.Empty())
                 return;
-            }
         }
+        ShowTaken(kBudgetMs);
+        // Either changes are left, or more may have come while these were shown: the
+        // next frame looks, and ends the chain with an empty take.
+        m_frame.Request();
     }
 
     // Shows the changes taken from the state and not shown yet, until `budgetMs` is spent
@@ -478,17 +476,23 @@ private:
 
     // A laid-out line keeps its shaped glyphs, about two kilobytes for a result line.
     // Lines that were painted and are out of view again give them back; they are laid
-    // out anew if they come back into view.
+    // out anew if they come back into view. So do the lines just below the view that
+    // Qt laid out when lines went in on top: those are never painted, and the next
+    // lines on top push them down and out of reach.
     void ReleaseUnseenLayouts()
     {
         if constexpr (kMulti) {
+            auto release = [](const QTextBlock& b) { b.layout()->setText(QString()); };  // the block's text stays
             std::vector<QTextBlock> shown;
             int lines = LinesInView() + 2;
-            for (QTextBlock b = this->firstVisibleBlock(); b.isValid() && lines > 0; b = b.next(), --lines)
+            QTextBlock b = this->firstVisibleBlock();
+            for (; b.isValid() && lines > 0; b = b.next(), --lines)
                 shown.push_back(b);
-            for (const QTextBlock& b : m_painted)
-                if (b.isValid() && std::find(shown.begin(), shown.end(), b) == shown.end() && b.layout()->lineCount() > 0)
-                    b.layout()->setText(QString());  // frees the glyphs; the block's text stays
+            for (; b.isValid() && b.layout()->lineCount() > 0; b = b.next())
+                release(b);
+            for (const QTextBlock& p : m_painted)
+                if (p.isValid() && std::find(shown.begin(), shown.end(), p) == shown.end() && p.layout()->lineCount() > 0)
+                    release(p);
             m_painted = std::move(shown);
         }
     }

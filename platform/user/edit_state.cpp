@@ -142,7 +142,10 @@ void EditState::ShowWhole(bool toTop)
     Change whole;
     whole.whole = true;
     whole.toTop = toTop;
-    Push(whole, m_text.str());
+    whole.length = m_text.size();
+    m_waiting.texts.resize(whole.length);
+    m_text.CopyOut(0, whole.length, m_waiting.texts.data());
+    m_waiting.changes.push_back(whole);
 }
 
 // Whether a CR and an LF would meet or part at the edges of the replaced range.
@@ -155,17 +158,20 @@ bool EditState::Local(size_t start, size_t end, std::u16string_view text) const
     return !isPair(start) && !isPair(end) && !(before == u'\r' && first == u'\n') && !(last == u'\r' && after == u'\n');
 }
 
-EditState::Update EditState::TakeUpdate()
+EditState::Update EditState::TakeUpdate(Update spent)
 {
-    Update u;
+    spent.texts.clear();
+    spent.changes.clear();
+    spent.selection.reset();
+    spent.scrollToCaret = false;
     {
         std::lock_guard lock(m_mutex);
-        u = std::exchange(m_waiting, {});
+        std::swap(m_waiting, spent);
         if (std::exchange(m_selSet, false))
-            u.selection = m_sel;
+            spent.selection = m_sel;
     }
     m_room.notify_all();
-    return u;
+    return spent;
 }
 
 std::u16string EditState::Text(size_t pos, size_t n) const

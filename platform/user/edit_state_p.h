@@ -85,8 +85,10 @@ public:
         std::u16string_view Text(const Change& c) const { return std::u16string_view(texts).substr(c.from, c.length); }
         bool Empty() const { return changes.empty() && !selection; }
     };
-    // Everything waiting, oldest change first.
-    Update TakeUpdate();
+    // Everything waiting, oldest change first. `spent`, the update the caller is done
+    // with, is emptied and filled next: two buffers go to and fro between the threads and
+    // keep their room, instead of a fresh one growing on the sender for every frame.
+    Update TakeUpdate(Update spent);
 
     // Held by the edit's thread while it reads the text at what Qt shows (a copy):
     // TakeUpdate and Text lock it again inside.

@@ -236,6 +236,33 @@ TEST_F(EditTest, ABurstReachesTheDocumentInOrderOverSeveralFrames)
     EXPECT_EQ(edit->verticalScrollBar()->value(), 0);
 }
 
+// A worker puts lines on top while the box paints. A laid-out line holds its shaped
+// glyphs; lines pushed out of view must give them back, or memory grows with every
+// result.
+TEST_F(EditTest, LinesFromAWorkerLeaveOnlyTheLinesInViewLaidOut)
+{
+    constexpr int kLines = 5000;
+    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < kLines; ++i) {
+            Prepend(u"0123456789ABCDEF0123456789ABCDEF\tfile " + QString::number(i).toStdU16String());
+            if (i % 50 == 0)  // a few results per frame, as files are hashed
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load() && edit->document()->blockCount() == kLines; }, 60000));
+    worker.join();
+    Pump();
+    int laidOut = 0;
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+        laidOut += b.layout()->lineCount() > 0;
+    // The lines in view, and those at the end by which Qt measures the scroll range.
+    const int view = edit->viewport()->height() / edit->fontMetrics().lineSpacing() + 2;
+    EXPECT_LE(laidOut, 2 * view) << "of " << kLines << " lines";
+}
+
 // Many lines put on top one at a time, as the result box gets them: the text and what
 // Select All and Copy give are the same, byte for byte, and selections far down the
 // text land where they should.
