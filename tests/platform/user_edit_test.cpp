@@ -261,6 +261,14 @@ TEST_F(EditTest, LinesFromAWorkerLeaveOnlyTheLinesInViewLaidOut)
     // The lines in view, and those at the end by which Qt measures the scroll range.
     const int view = edit->viewport()->height() / edit->fontMetrics().lineSpacing() + 2;
     EXPECT_LE(laidOut, 2 * view) << "of " << kLines << " lines";
+    // A line that gave its glyphs back shows its text again when it comes into view.
+    for (int at : {view, kLines / 2}) {
+        edit->verticalScrollBar()->setValue(at);
+        edit->viewport()->repaint();
+        const QTextLayout* shown = edit->document()->findBlockByNumber(at).layout();  // the top line in view
+        ASSERT_GT(shown->lineCount(), 0) << "at " << at;
+        EXPECT_GT(shown->lineAt(0).naturalTextWidth(), 0) << "at " << at;
+    }
 }
 
 // Many lines put on top one at a time, as the result box gets them: the text and what
