@@ -308,7 +308,8 @@ private:
     // of a 60 Hz screen. A worker can put lines on top faster than the document takes
     // them; what is left goes in at the next frame, so the window stays responsive.
     // One take per frame, so the selection is shown once per frame: showing it lays out
-    // the line it is on, and a line laid out between two paints would keep its glyphs.
+    // the line it is on, and a line laid out and pushed down before anyone looked would
+    // keep its glyphs.
     void ShowFrame()
     {
         constexpr qint64 kBudgetMs = 8;
@@ -319,6 +320,7 @@ private:
                 return;
         }
         ShowTaken(kBudgetMs);
+        ReleaseUnseenLayouts();  // a paint need not come before the next frame
         // Either changes are left, or more may have come while these were shown: the
         // next frame looks, and ends the chain with an empty take.
         m_frame.Request();
@@ -475,10 +477,10 @@ private:
     }
 
     // A laid-out line keeps its shaped glyphs, about two kilobytes for a result line.
-    // Lines that were painted and are out of view again give them back; they are laid
-    // out anew if they come back into view. So do the lines just below the view that
-    // Qt laid out when lines went in on top: those are never painted, and the next
-    // lines on top push them down and out of reach.
+    // Lines that were in view at a paint or a frame and are out of view again give them
+    // back; they are laid out anew if they come back into view. So do the lines just
+    // below the view that Qt laid out when lines went in on top: those are never
+    // painted, and the next lines on top push them down and out of reach.
     void ReleaseUnseenLayouts()
     {
         if constexpr (kMulti) {
@@ -490,10 +492,10 @@ private:
                 shown.push_back(b);
             for (; b.isValid() && b.layout()->lineCount() > 0; b = b.next())
                 release(b);
-            for (const QTextBlock& p : m_painted)
+            for (const QTextBlock& p : m_inView)
                 if (p.isValid() && std::find(shown.begin(), shown.end(), p) == shown.end() && p.layout()->lineCount() > 0)
                     release(p);
-            m_painted = std::move(shown);
+            m_inView = std::move(shown);
         }
     }
 
@@ -574,7 +576,7 @@ private:
     size_t m_shownUpTo = 0;
     QColor m_background, m_foreground;
     bool m_inViewport = false;
-    std::vector<QTextBlock> m_painted;  // the lines the last paint showed
+    std::vector<QTextBlock> m_inView;  // the lines in view when last looked at
 };
 
 class MultiLineEdit : public EditWidget<QPlainTextEdit> {
