@@ -10,6 +10,14 @@ macro(fail message)
     string(APPEND failures "  ${message}\n")
 endmacro()
 
+# "key=value" into `key` and `value`.
+macro(split_pair pair key value)
+    string(FIND "${pair}" "=" at)
+    string(SUBSTRING "${pair}" 0 ${at} ${key})
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${pair}" ${at} -1 ${value})
+endmacro()
+
 function(run out)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
@@ -31,9 +39,7 @@ endif()
 
 # Control fields that must read exactly so.
 foreach(pair "Package=quillet" "Version=${VERSION}" "Architecture=${arch}" "Section=utils")
-    string(REPLACE "=" ";" pair "${pair}")
-    list(GET pair 0 field)
-    list(GET pair 1 want)
+    split_pair("${pair}" field want)
     run(got dpkg-deb --field "${deb}" ${field})
     string(STRIP "${got}" got)
     if(NOT got STREQUAL want)
@@ -150,9 +156,7 @@ endif()
 # rebuilt byte for byte).
 foreach(pair "usr/share/doc/quillet/changelog.gz=resources/linux/changelog"
              "usr/share/man/man1/quillet.1.gz=resources/linux/quillet.1")
-    string(REPLACE "=" ";" pair "${pair}")
-    list(GET pair 0 packed)
-    list(GET pair 1 source)
+    split_pair("${pair}" packed source)
     # ID1 ID2 CM FLG, MTIME, XFL: deflate, no flags (so no name), no time, best compression.
     file(READ "${OUT}/tree/${packed}" header LIMIT 9 HEX)
     if(NOT header STREQUAL "1f8b08000000000002")
@@ -169,9 +173,7 @@ endforeach()
 
 # The changelog's latest entry is this version of this package.
 foreach(pair "Source=quillet" "Version=${VERSION}")
-    string(REPLACE "=" ";" pair "${pair}")
-    list(GET pair 0 field)
-    list(GET pair 1 want)
+    split_pair("${pair}" field want)
     run(got dpkg-parsechangelog --file "${OUT}/changelog" --show-field ${field})
     string(STRIP "${got}" got)
     if(NOT got STREQUAL want)
