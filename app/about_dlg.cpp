@@ -1,8 +1,6 @@
 #include "app/about_dlg.h"
 
-#include "platform/gdi/gdi.h"
-#include "platform/user/resource.h"
-#include "platform/user/window.h"
+#include "platform/win32.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD) {}
 

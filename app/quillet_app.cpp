@@ -1,9 +1,8 @@
 #include "app/quillet_app.h"
 
 #include "app/quillet_dlg.h"
-#include "platform/gdiplus/gdiplus.h"
-#include "platform/kernel/command_line.h"
-#include "platform/kernel/global_memory.h"
+#include "platform/gdiplus.h"
+#include "platform/win32.h"
 
 BEGIN_MESSAGE_MAP(CQuilletApp, CWinAppEx)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)

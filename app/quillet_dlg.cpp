@@ -5,12 +5,8 @@
 
 #include "app/about_dlg.h"
 #include "pipeline/job_queue.h"
-#include "platform/gdi/gdi.h"
+#include "platform/win32.h"
 #include "platform/mfc/menu.h"
-#include "platform/user/dragdrop.h"
-#include "platform/user/resource.h"
-#include "platform/user/paint.h"
-#include "platform/user/window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // templates name their controls by these numbers).
 #pragma once
 
-#include "platform/base/types.h"
+#include "platform/win32.h"
 
 // Dialog templates.
 constexpr UINT IDD_ABOUTBOX = 100;

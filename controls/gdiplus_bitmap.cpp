@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "platform/kernel/global_memory.h"
-#include "platform/user/resource.h"
+#include "platform/win32.h"
 
 void CGdiPlusBitmap::Clear()
 {

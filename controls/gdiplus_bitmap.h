@@ -2,7 +2,7 @@
 // from the copy of the resource bytes for as long as it lives, so the copy is kept.
 #pragma once
 
-#include "platform/gdiplus/gdiplus.h"
+#include "platform/gdiplus.h"
 
 class CGdiPlusBitmap {
 public:

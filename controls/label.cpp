@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#include "platform/gdi/gdi.h"
-#include "platform/user/oleacc.h"
-#include "platform/user/shell.h"
-#include "platform/user/window.h"
+#include "platform/win32.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // taken only by a context marked printing (m_bPrinting); it is kept, not emulated away.
 #pragma once
 
-#include "platform/base/geometry.h"
+#include "platform/mfc/geometry.h"
 #include "platform/mfc/gdi_objects.h"
 
 class CMyMemDC : public CDC {

@@ -1,7 +1,7 @@
 // MD5 (RFC 1321): one running context per message, fed in any number of pieces.
 #pragma once
 
-#include "platform/base/types.h"
+#include "platform/win32.h"
 
 struct Md5Context {
     DWORD bytesLow;   // bytes fed so far, modulo 2^29

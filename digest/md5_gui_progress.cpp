@@ -1,6 +1,6 @@
 #include "digest/md5_gui_progress.h"
 
-#include "platform/user/window.h"
+#include "platform/win32.h"
 
 void CMd5GuiProgress::Reset()
 {

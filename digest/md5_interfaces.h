@@ -2,7 +2,7 @@
 // nothing of windows; the window side implements both.
 #pragma once
 
-#include "platform/base/types.h"
+#include "platform/win32.h"
 
 class CMd5Progress {
 public:

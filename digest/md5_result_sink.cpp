@@ -1,7 +1,7 @@
 // The window side of the result sink: each finished digest becomes the first line of
 // the main window's result box.
 #include "app/quillet_dlg.h"
-#include "platform/kernel/path.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ CString NameForLine(LPCWSTR name)
 {
     CString shown;
     for (LPCWSTR p = name; *p; ++p) {
-        if (*p == u'\r')
+        if (*p == _T('\r'))
             shown += static_cast<WCHAR>(0x240D);
-        else if (*p == u'\n')
+        else if (*p == _T('\n'))
             shown += static_cast<WCHAR>(0x240A);
         else
             shown += *p;

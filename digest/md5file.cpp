@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "digest/md5.h"
-#include "platform/kernel/iocp.h"
-#include "platform/kernel/virtual_memory.h"
+#include "platform/win32.h"
 
 ReadSlot::~ReadSlot()
 {

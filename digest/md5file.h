@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "digest/md5_interfaces.h"
-#include "platform/kernel/fileapi.h"
+#include "platform/win32.h"
 
 constexpr int MD5_BUFFER_COUNT = 4;
 constexpr DWORD MD5_BUFFER_SIZE = 0x100000;

@@ -3,13 +3,8 @@
 #include "app/quillet_dlg.h"
 #include "digest/md5_gui_progress.h"
 #include "digest/md5file.h"
-#include "platform/kernel/handle.h"
-#include "platform/kernel/path.h"
-#include "platform/kernel/process.h"
-#include "platform/kernel/sync.h"
-#include "platform/kernel/thread.h"
+#include "platform/win32.h"
 #include "platform/mfc/filefind.h"
-#include "platform/user/window.h"
 
 // When an event or the thread cannot be had, there is no worker at all: drops are
 // still queued, nothing is hashed, and every handle stays null so that the
@@ -100,7 +95,9 @@ UINT CQuilletDlg::HashThreadProc(LPVOID pParam)
 // one queued path.
 void CQuilletDlg::HashFolder(const CString& dir, CMd5Progress* pProgress)
 {
-    CString pattern = dir + _T("/*.*");
+    CString pattern = dir;
+    pattern += kPathSeparator;
+    pattern += _T("*.*");
     CFileFind finder;
     if (!finder.FindFile(pattern))
         return;

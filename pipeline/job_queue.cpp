@@ -5,10 +5,7 @@
 #include <cstring>
 
 #include "app/quillet_dlg.h"
-#include "platform/kernel/global_memory.h"
-#include "platform/kernel/sync.h"
-#include "platform/user/dragdrop.h"
-#include "platform/user/window.h"
+#include "platform/win32.h"
 
 // All or nothing: when memory runs out half-way, the paths of this drop already
 // appended are taken off again, so the queue holds what it held before.
@@ -47,7 +44,7 @@ BOOL CQuilletDlg::TakePath(CString& path)
 // UTF-16, and an empty string that ends the list.
 BOOL SendPathAsDrop(LPCTSTR path, HWND hWnd)
 {
-    const size_t n = WideLength(path);
+    const size_t n = static_cast<size_t>(::lstrlenW(path));
     const SIZE_T cb = sizeof(DROPFILES) + sizeof(WCHAR) * (n + 2);
     HGLOBAL hDrop = ::GlobalAlloc(GHND, cb);
     if (hDrop == nullptr)

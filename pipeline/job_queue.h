@@ -2,7 +2,7 @@
 // main window, so that it is queued exactly like a dropped one.
 #pragma once
 
-#include "platform/base/types.h"
+#include "platform/win32.h"
 
 // The window's drop handler has queued the path and released the record before this
 // returns. FALSE when the record could not be made or hWnd is no window; the record

@@ -24,7 +24,6 @@
 #include "digest/md5file.h"
 #include "platform/base/encoding.h"
 #include "platform/gdiplus/gdiplus.h"
-#include "platform/mfc/startup_p.h"
 #include "platform/user/startup_p.h"
 
 namespace {
@@ -156,7 +155,7 @@ int main(int argc, char** argv)
     quillet::user::InstallFontSubstitutions();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    quillet::mfc::StartApplication();
+    quillet::user::StartApplication();
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);

@@ -14,7 +14,6 @@
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/dialog.h"
 #include "platform/user/paint.h"
-#include "platform/mfc/startup_p.h"
 #include "platform/user/startup_p.h"
 #include "platform/user/window_p.h"
 
@@ -144,7 +143,7 @@ int main(int argc, char** argv)
     g_argv = argv;
     quillet::user::InstallFontSubstitutions();
     QApplication app(argc, argv);
-    quillet::mfc::StartApplication();
+    quillet::user::StartApplication();
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);

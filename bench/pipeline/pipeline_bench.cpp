@@ -35,7 +35,6 @@
 #include "controls/read_only_edit.h"
 #include "pipeline/job_queue.h"
 #include "platform/base/encoding.h"
-#include "platform/mfc/startup_p.h"
 #include "platform/user/startup_p.h"
 #include "platform/user/window_p.h"
 
@@ -271,7 +270,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
-        quillet::mfc::StartApplication();
+        quillet::user::StartApplication();
         rc = prepend ? RunPrepends(files) : RunFolder(files, size, keep);
     }
     std::error_code ec;

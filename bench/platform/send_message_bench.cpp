@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mfc/startup_p.h"
 #include "platform/user/startup_p.h"
 #include "platform/user/window_p.h"
 
@@ -65,7 +64,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     quillet::user::InstallFontSubstitutions();
     QApplication app(argc, argv);
-    quillet::mfc::StartApplication();
+    quillet::user::StartApplication();
     int rounds = argc > 1 ? std::max(100, std::atoi(argv[1])) : 20000;
 
     auto tmpl = ParseDialogTemplate(

@@ -13,6 +13,3 @@
 
 std::u16string Utf16FromNative(std::string_view bytes);
 std::string NativeFromUtf16(std::u16string_view text);
-
-// The folder separator of paths on this platform.
-constexpr WCHAR kPathSeparator = u'/';

@@ -37,6 +37,11 @@ using LPVOID = void*;
 using LPCVOID = const void*;
 using LPDWORD = DWORD*;
 
+// Calling conventions: they matter only to 32-bit Windows.
+#define WINAPI
+#define CALLBACK
+#define APIENTRY
+
 #define _T(x) u##x
 #define TEXT(x) u##x
 

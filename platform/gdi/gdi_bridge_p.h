@@ -118,12 +118,6 @@ QRect ClipPixels(HDC hdc);
 // The Qt icon for an icon handle (all its sizes); a null icon for a non-icon.
 QIcon ToQIcon(HICON hicon);
 
-// The framework's temporary wrapper object kept for a handle (CDC::FromHandle and
-// kin). `deleter` runs when the handle is deleted; stock objects keep theirs for the
-// whole run. Returns false when the handle is not a live object.
-void* TemporaryWrapper(const void* handle);
-bool SetTemporaryWrapper(const void* handle, void* wrapper, void (*deleter)(void*));
-
 inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 

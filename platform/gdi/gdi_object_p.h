@@ -28,10 +28,6 @@ struct Object {
     // memory.
     int selections = 0;
     bool deletePending = false;
-    // The framework's temporary wrapper for this handle (CDC::FromHandle and kin),
-    // destroyed together with the handle.
-    void* wrapper = nullptr;
-    void (*wrapperDeleter)(void*) = nullptr;
 };
 
 struct Bitmap : Object {

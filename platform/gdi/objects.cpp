@@ -30,16 +30,6 @@ void Unregister(Object* o)
     Table().erase(o);
 }
 
-void Free(Object* o)
-{
-    if (o->wrapper && o->wrapperDeleter) {
-        void* w = o->wrapper;
-        o->wrapper = nullptr;
-        o->wrapperDeleter(w);
-    }
-    delete o;
-}
-
 LOGFONTW DialogLogFont()
 {
     LOGFONTW lf{};
@@ -116,7 +106,7 @@ void Destroy(Object* object)
         object->deletePending = true;
         return;
     }
-    Free(object);
+    delete object;
 }
 
 void Reselect(Object* prev, Object* next)
@@ -124,7 +114,7 @@ void Reselect(Object* prev, Object* next)
     if (next)
         ++next->selections;
     if (prev && --prev->selections == 0 && prev->deletePending)
-        Free(prev);
+        delete prev;
 }
 
 Object* Stock(int index)
@@ -221,22 +211,6 @@ bool BrushColor(HBRUSH hbr, QColor* color)
         return false;
     if (color)
         *color = ToQColor(b->lb.lbColor);
-    return true;
-}
-
-void* TemporaryWrapper(const void* handle)
-{
-    Object* o = Lookup(handle);
-    return o ? o->wrapper : nullptr;
-}
-
-bool SetTemporaryWrapper(const void* handle, void* wrapper, void (*deleter)(void*))
-{
-    Object* o = Lookup(handle);
-    if (!o)
-        return false;
-    o->wrapper = wrapper;
-    o->wrapperDeleter = deleter;
     return true;
 }
 

@@ -3,6 +3,10 @@
 
 #include "platform/base/types.h"
 
+// The folder separator of paths on this platform, with which the program joins a
+// folder and a name pattern.
+constexpr WCHAR kPathSeparator = u'/';
+
 // Nonzero when the path names a folder (symbolic links followed); FALSE for anything
 // else, including a path that does not exist.
 BOOL PathIsDirectoryW(LPCWSTR pszPath);

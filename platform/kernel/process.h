@@ -8,3 +8,10 @@
 // Asks the kernel to cancel every read still in flight, waiting for none of them, then
 // ends the process with uExitCode. Never returns.
 [[noreturn]] void ExitProcess(UINT uExitCode);
+
+// The program's own module: the only one there is, so only a null name finds it.
+HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
+
+// The program's entry point, which the platform calls once it has started: the module,
+// no previous instance, the command line and how the first window is to be shown.
+extern "C" int wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nShowCmd);

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "platform/kernel/handle_p.h"
-#include "platform/kernel/thread_p.h"
 #include "platform/kernel/wait_p.h"
 
 namespace {
@@ -101,13 +100,18 @@ void* ThreadMain(void* arg)
 
 }  // namespace
 
-namespace quillet::kernel {
-
-HANDLE StartThread(std::function<DWORD()> body, bool suspended, SIZE_T stackSize, DWORD* threadId)
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+                    DWORD dwCreationFlags, LPDWORD lpThreadId)
 {
+    if (!lpStartAddress) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     auto state = std::make_shared<ThreadState>();
-    state->body = std::move(body);
-    state->suspendCount = suspended ? 1 : 0;
+    state->body = [lpStartAddress, lpParameter] { return lpStartAddress(lpParameter); };
+    state->suspendCount = (dwCreationFlags & CREATE_SUSPENDED) ? 1 : 0;
+    const SIZE_T stackSize = dwStackSize;
+    DWORD* threadId = lpThreadId;
 
     auto* object = new (std::nothrow) ThreadObject(state);
     auto* startRef = new (std::nothrow) std::shared_ptr<ThreadState>(state);
@@ -134,7 +138,7 @@ HANDLE StartThread(std::function<DWORD()> body, bool suspended, SIZE_T stackSize
             state->suspendCount = 0;
         }
         delete object;
-        SetLastErrorFromErrno(err);
+        quillet::kernel::SetLastErrorFromErrno(err);
         return nullptr;
     }
 
@@ -143,10 +147,8 @@ HANDLE StartThread(std::function<DWORD()> body, bool suspended, SIZE_T stackSize
     state->changed.wait(lock, [&] { return state->threadId != 0; });
     if (threadId)
         *threadId = state->threadId;
-    return ToHandle(object);
+    return quillet::kernel::ToHandle(object);
 }
-
-}  // namespace quillet::kernel
 
 DWORD ResumeThread(HANDLE hThread)
 {

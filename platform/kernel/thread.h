@@ -1,12 +1,23 @@
 // Threads of the kernel. A thread handle is a kernel object that becomes signalled when
 // the thread has ended, so WaitForSingleObject on it waits for the end (with a time-out).
-// Threads are started by AfxBeginThread (platform/mfc/thread.h).
+// A thread runs its start routine with its parameter; its exit code is the routine's
+// result.
 #pragma once
 
 #include "platform/base/types.h"
 #include "platform/kernel/handle.h"
 
 constexpr DWORD CREATE_SUSPENDED = 0x00000004;
+
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID lpThreadParameter);
+
+// Starts a thread (suspended with CREATE_SUSPENDED, until ResumeThread) and hands back
+// its handle and, when asked, its id; null with the last error set when it can't be
+// had. Security attributes are not supported and ignored.
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                    LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId);
 
 // Priorities as the platform names them. Linux lets an unprivileged program only lower
 // a thread's priority, and the program asks for nothing but THREAD_PRIORITY_NORMAL, so

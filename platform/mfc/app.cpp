@@ -1,23 +1,22 @@
 #include "platform/mfc/app.h"
 
-#include <QtWidgets/QApplication>
-
-#include "platform/mfc/startup_p.h"
-#include "platform/user/translations_p.h"
-
 namespace {
 CWinApp* g_app = nullptr;
 }
 
-namespace quillet::mfc {
-void StartApplication()
-{
-    quillet::user::InstallQtTranslations();
-    InstallWindowHooks();
-}
-}  // namespace quillet::mfc
-
 CWinApp* AfxGetApp() { return g_app; }
+HINSTANCE AfxGetResourceHandle() { return ::GetModuleHandleW(nullptr); }
+HINSTANCE AfxGetInstanceHandle() { return ::GetModuleHandleW(nullptr); }
+
+int AfxWinMain(HINSTANCE, HINSTANCE, LPTSTR, int)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return -1;
+    if (!app->InitInstance())
+        return app->ExitInstance();
+    return app->Run();
+}
 CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName)
 {
     if (!g_app)
@@ -33,12 +32,7 @@ CWinApp::~CWinApp()
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }
 
-int CWinApp::Run()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::exec();
-    return ExitInstance();
-}
+int CWinApp::Run() { return ExitInstance(); }
 
 void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
 {

@@ -1,9 +1,8 @@
-// The framework's application object and the process entry point.
+// The framework's application object and its start.
 //
-// The program defines exactly one global CWinApp-derived object. The layer's entry
-// point (main, in app.cpp) installs the platform's font substitutions, creates the
-// Qt application, calls InitInstance, runs the message loop only if InitInstance
-// returned TRUE, then calls ExitInstance and returns its result.
+// The program defines exactly one global CWinApp-derived object. The framework's
+// entry point (wWinMain, winmain.cpp) runs AfxWinMain: InitInstance, the message loop
+// only if InitInstance returned TRUE, then ExitInstance, whose result ends the process.
 #pragma once
 
 #include "platform/mfc/wnd.h"
@@ -17,7 +16,9 @@ public:
 
     virtual BOOL InitInstance();  // TRUE
     virtual int ExitInstance();   // 0
-    // The message loop until the main window is gone or the application quits.
+    // The framework's own message loop. A program whose one window is modal runs that
+    // window's loop inside InitInstance and returns FALSE, so it never comes here; this
+    // subset has no loop of its own and ends the application at once (ExitInstance).
     virtual int Run();
 
     // Names the registry key of the profile functions; nothing is read or written.
@@ -44,3 +45,8 @@ public:
 
 // The one application object (nullptr before it is constructed).
 CWinApp* AfxGetApp();
+// The module the program's resources are in, and the program's own (the same one).
+HINSTANCE AfxGetResourceHandle();
+HINSTANCE AfxGetInstanceHandle();
+// The framework's start of the application; -1 when there is no application object.
+int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow);

@@ -1,30 +1,17 @@
-// The framework's file finder: the entries of one folder that match a pattern.
+// The framework's file finder: the entries of one folder that match a pattern, over
+// the system's file search.
 #pragma once
 
 #include <memory>
 
-#include "platform/base/cstring.h"
-#include "platform/base/types.h"
-
-constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
-constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
-constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x00000004;
-constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
-constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
-
-namespace quillet::mfc {
-struct FindContext;
-}
+#include "platform/mfc/cstring.h"
+#include "platform/win32.h"
 
 // Usage as the framework's: FindFile(pattern), then FindNextFile() before looking at the
 // first entry; each FindNextFile moves to the next entry and returns whether another one
-// FOLLOWS it (so the last entry arrives with FALSE).
-//
-// The pattern is a folder, '/', and a name pattern with '*' and '?' ("*.*" matches every
-// name, with or without a dot); a pattern without '/' searches the current folder.
-// Entries come in the order the file system lists them, hidden ones and "." and ".."
-// included. An entry's attributes follow symbolic links: a link to a folder is a folder.
-// Names beginning with '.' (other than "." and "..") carry FILE_ATTRIBUTE_HIDDEN.
+// FOLLOWS it (so the last entry arrives with FALSE). The pattern is a folder, the path
+// separator and a name pattern ("*.*" for every name); which entries come, and in which
+// order, is the system's file search.
 class CFileFind {
 public:
     CFileFind();
@@ -43,12 +30,15 @@ public:
     virtual BOOL MatchesMask(DWORD dwMask) const;
     // The current entry's name.
     CString GetFileName() const;
-    // The searched folder's absolute path (relative folders are taken against the current
-    // folder at FindFile, symbolic links are not resolved), '/', and the entry's name.
+    // The searched folder's full path name, the separator and the entry's name.
     CString GetFilePath() const;
-    // The searched folder's absolute path, as GetFilePath starts.
+    // The searched folder's full path name, as GetFilePath starts.
     CString GetRoot() const;
 
 private:
-    std::unique_ptr<quillet::mfc::FindContext> m_pContext;
+    HANDLE m_hContext = nullptr;
+    // The entry FindNextFile moves to, read ahead, and the current one.
+    std::unique_ptr<WIN32_FIND_DATAW> m_pNextInfo;
+    std::unique_ptr<WIN32_FIND_DATAW> m_pFoundInfo;
+    CString m_strRoot;
 };

@@ -1,37 +1,39 @@
 // The framework's GDI classes over the GDI handles. Temporary wrappers (FromHandle)
-// hang off the handle they wrap and are destroyed with it; they never delete it.
+// live until the outermost message of their thread returns (handle_map_p.h); they
+// never delete the handle.
 #include "platform/mfc/gdi_objects.h"
 
 #include <cstdlib>
+#include <new>
 
-#include "platform/gdi/gdi_bridge_p.h"
-#include "platform/user/paint.h"
-#include "platform/user/resource.h"
+#include "platform/mfc/app.h"
+#include "platform/mfc/handle_map_p.h"
 
 namespace {
 
-CGdiObject* NewWrapper(HGDIOBJ h)
+CGdiObject* NewWrapper(DWORD type)
 {
-    switch (GetObjectType(h)) {
-    case OBJ_BITMAP: return new CBitmap;
-    case OBJ_BRUSH: return new CBrush;
-    case OBJ_FONT: return new CFont;
-    case OBJ_PEN: return new CGdiObject;
+    switch (type) {
+    case OBJ_BITMAP: return new (std::nothrow) CBitmap;
+    case OBJ_BRUSH: return new (std::nothrow) CBrush;
+    case OBJ_FONT: return new (std::nothrow) CFont;
+    case OBJ_PEN: return new (std::nothrow) CGdiObject;
     default: return nullptr;
     }
 }
 
 CGdiObject* GdiWrapper(HGDIOBJ h)
 {
-    if (auto* known = static_cast<CGdiObject*>(quillet::gdi::TemporaryWrapper(h)))
+    const DWORD type = ::GetObjectType(h);
+    if (auto* known = static_cast<CGdiObject*>(quillet::mfc::FindTemporary(h, type)))
         return known;
-    CGdiObject* w = NewWrapper(h);
+    CGdiObject* w = NewWrapper(type);
     if (!w)
         return nullptr;
     w->m_hObject = h;
-    bool kept = quillet::gdi::SetTemporaryWrapper(h, w, [](void* p) {
+    BOOL kept = quillet::mfc::KeepTemporary(h, type, w, [](void* p) {
         auto* obj = static_cast<CGdiObject*>(p);
-        obj->m_hObject = nullptr;  // the handle is going away on its own
+        obj->m_hObject = nullptr;  // the handle stays its owner's
         delete obj;
     });
     if (!kept) {
@@ -113,7 +115,10 @@ BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* pDC)
     for (int i = 0; lpszFaceName && i < LF_FACESIZE - 1 && lpszFaceName[i]; ++i)
         lf.lfFaceName[i] = lpszFaceName[i];
     // Tenths of a point to pixels of the context (the screen when none is given).
-    int dpi = ::GetDeviceCaps(pDC ? pDC->m_hAttribDC : nullptr, LOGPIXELSY);
+    HDC hDC = pDC ? pDC->m_hAttribDC : ::GetDC(nullptr);
+    int dpi = ::GetDeviceCaps(hDC, LOGPIXELSY);
+    if (!pDC)
+        ::ReleaseDC(nullptr, hDC);
     lf.lfHeight = -std::abs(::MulDiv(dpi, nPointSize, 720));
     return CreateFontIndirect(&lf);
 }
@@ -128,13 +133,16 @@ CDC::~CDC()
 
 CDC* CDC::FromHandle(HDC hDC)
 {
-    if (auto* known = static_cast<CDC*>(quillet::gdi::TemporaryWrapper(hDC)))
-        return known;
-    if (GetObjectType(hDC) != OBJ_DC && GetObjectType(hDC) != OBJ_MEMDC)
+    const DWORD type = ::GetObjectType(hDC);
+    if (type != OBJ_DC && type != OBJ_MEMDC)
         return nullptr;
-    auto* dc = new CDC;
+    if (auto* known = static_cast<CDC*>(quillet::mfc::FindTemporary(hDC, type)))
+        return known;
+    auto* dc = new (std::nothrow) CDC;
+    if (!dc)
+        return nullptr;
     dc->m_hDC = dc->m_hAttribDC = hDC;
-    bool kept = quillet::gdi::SetTemporaryWrapper(hDC, dc, [](void* p) {
+    BOOL kept = quillet::mfc::KeepTemporary(hDC, type, dc, [](void* p) {
         auto* w = static_cast<CDC*>(p);
         w->m_hDC = w->m_hAttribDC = nullptr;
         delete w;

@@ -2,9 +2,9 @@
 // and of device contexts (CDC and the window contexts CPaintDC and CClientDC).
 #pragma once
 
-#include "platform/base/cstring.h"
-#include "platform/base/geometry.h"
-#include "platform/gdi/gdi.h"
+#include "platform/mfc/cstring.h"
+#include "platform/mfc/geometry.h"
+#include "platform/win32.h"
 
 class CWnd;
 class CDC;

@@ -1,8 +1,8 @@
 // The framework's menu class over a menu handle (the program uses the system menu).
 #pragma once
 
-#include "platform/base/cstring.h"
-#include "platform/user/window.h"
+#include "platform/mfc/cstring.h"
+#include "platform/win32.h"
 
 class CMenu {
 public:

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "platform/base/types.h"
+#include "platform/win32.h"
 
 class CSyncObject {
 public:

@@ -3,8 +3,6 @@
 #include <mutex>
 #include <new>
 
-#include "platform/kernel/handle.h"
-#include "platform/kernel/thread_p.h"
 
 namespace quillet::mfc {
 
@@ -15,6 +13,30 @@ struct ThreadLink {
     std::mutex mutex;
     CWinThread* owner = nullptr;
 };
+
+// What the new thread starts with: the procedure, its parameter and its link, which
+// the thread owns from its first instruction on.
+struct ThreadStart {
+    AFX_THREADPROC pfnThreadProc;
+    LPVOID pParam;
+    std::shared_ptr<ThreadLink> link;
+};
+
+DWORD WINAPI ThreadEntry(LPVOID pStart)
+{
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(pStart));
+    DWORD exitCode = start->pfnThreadProc(start->pParam);
+    CWinThread* doomed = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(start->link->mutex);
+        if (start->link->owner && start->link->owner->m_bAutoDelete) {
+            doomed = start->link->owner;
+            start->link->owner = nullptr;
+        }
+    }
+    delete doomed;
+    return exitCode;
+}
 
 }  // namespace quillet::mfc
 
@@ -42,31 +64,24 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UIN
     auto link = std::shared_ptr<quillet::mfc::ThreadLink>(new (std::nothrow) quillet::mfc::ThreadLink);
     if (!thread || !link) {
         delete thread;
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     link->owner = thread;
     thread->m_link = link;
-
-    auto body = [pfnThreadProc, pParam, link]() -> DWORD {
-        DWORD exitCode = pfnThreadProc(pParam);
-        CWinThread* doomed = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(link->mutex);
-            if (link->owner && link->owner->m_bAutoDelete) {
-                doomed = link->owner;
-                link->owner = nullptr;
-            }
-        }
-        delete doomed;
-        return exitCode;
-    };
+    auto* start = new (std::nothrow) quillet::mfc::ThreadStart{pfnThreadProc, pParam, link};
+    if (!start) {
+        delete thread;
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
 
     // Always started suspended, so the procedure never sees the object half filled in;
     // it runs at once unless the caller asked for a suspended start.
     DWORD id = 0;
-    HANDLE handle = quillet::kernel::StartThread(body, true, nStackSize, &id);
+    HANDLE handle = ::CreateThread(nullptr, nStackSize, &quillet::mfc::ThreadEntry, start, CREATE_SUSPENDED, &id);
     if (!handle) {
+        delete start;
         delete thread;
         return nullptr;
     }

@@ -3,8 +3,7 @@
 
 #include <memory>
 
-#include "platform/base/types.h"
-#include "platform/kernel/thread.h"
+#include "platform/win32.h"
 
 using AFX_THREADPROC = UINT (*)(LPVOID);
 

@@ -1,7 +1,6 @@
 // The window contexts: a paint's context and a client-area context.
 #include "platform/mfc/gdi_objects.h"
 #include "platform/mfc/wnd.h"
-#include "platform/user/paint.h"
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
 {

@@ -23,10 +23,9 @@
 // handler of the framework's name (OnPaint, OnEraseBkgnd, ...) on the class itself.
 #pragma once
 
-#include "platform/base/cstring.h"
-#include "platform/base/geometry.h"
-#include "platform/base/types.h"
-#include "platform/user/window.h"
+#include "platform/mfc/cstring.h"
+#include "platform/mfc/geometry.h"
+#include "platform/win32.h"
 
 class CCmdTarget;
 class CWnd;

@@ -100,5 +100,3 @@ int LoadStringW(HINSTANCE, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
     return n;
 }
 
-HINSTANCE AfxGetResourceHandle() { return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(0x400000)); }
-HINSTANCE AfxGetInstanceHandle() { return AfxGetResourceHandle(); }

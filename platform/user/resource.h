@@ -30,7 +30,3 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax
 // A bitmap resource of the program (the hInstance is ignored: there is one module). It
 // is made at 1x; drawn on a surface of a higher scale it is enlarged, nearest pixel.
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
-
-// The program's module handle (there is only one).
-HINSTANCE AfxGetResourceHandle();
-HINSTANCE AfxGetInstanceHandle();

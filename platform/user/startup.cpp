@@ -1,6 +1,7 @@
 #include <QtGui/QGuiApplication>
 
 #include "platform/user/startup_p.h"
+#include "platform/user/translations_p.h"
 
 namespace quillet::user {
 
@@ -9,6 +10,8 @@ void PrepareApplication()
     InstallFontSubstitutions();
     SetDesktopEntryName();
 }
+
+void StartApplication() { InstallQtTranslations(); }
 
 // The first window takes the name when it is created, so it must be set before then.
 void SetDesktopEntryName()

@@ -1,5 +1,5 @@
-// Private: the platform's start-up steps that must run before any widget or QFont
-// exists (the program's entry point and the test main call them).
+// Private: the platform's start-up steps around the making of the Qt application object
+// (the program's entry point, the test main and the benchmarks' mains call them).
 #pragma once
 
 namespace quillet::user {
@@ -15,5 +15,9 @@ void InstallFontSubstitutions();
 // each window's app id and sends no window icon, so without it a Wayland desktop can't
 // tie the window to the entry and shows a generic icon.
 void SetDesktopEntryName();
+
+// Right after the application object is made, before the first window: installs Qt's
+// translations for the user's language, so that Qt's texts and the layer's own follow it.
+void StartApplication();
 
 }  // namespace quillet::user

@@ -10,7 +10,7 @@ namespace quillet::user {
 
 // Installs Qt's translations for the user's language, so that Qt's own texts and the
 // layer's follow it. Once, right after the application object is made, before the
-// first window (quillet::mfc::StartApplication).
+// first window (StartApplication).
 void InstallQtTranslations();
 
 // A text of the layer in the user's language, as Qt words it for its own widgets

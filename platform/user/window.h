@@ -330,6 +330,20 @@ struct MSG {
 using LPMSG = MSG*;
 
 // ---------------------------------------------------------------------------------
+// Rectangles
+inline BOOL EqualRect(const RECT* a, const RECT* b)
+{
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+inline BOOL OffsetRect(RECT* r, int dx, int dy)
+{
+    if (!r)
+        return FALSE;
+    r->left += dx, r->right += dx, r->top += dy, r->bottom += dy;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------
 // Window procedures
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -381,6 +395,7 @@ constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
+constexpr int SW_SHOWDEFAULT = 10;
 BOOL ShowWindow(HWND hWnd, int nCmdShow);  // returns whether the window was visible
 BOOL IsIconic(HWND hWnd);
 BOOL IsWindowVisible(HWND hWnd);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/geometry.h"
+#include "platform/mfc/geometry.h"
 #include "platform/mfc/dialog.h"
 
 class QWidget;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/base/cstring.h"
+#include "platform/mfc/cstring.h"
 
 namespace {
 

@@ -206,7 +206,7 @@ TEST(GdiClasses, TemporaryWrappersAreSharedPerHandleAndNeverDeleteIt)
     BITMAP bm{};
     EXPECT_EQ(CBitmap::FromHandle(bmp)->GetBitmap(&bm), static_cast<int>(sizeof(bm)));
     EXPECT_EQ(bm.bmWidth, 3);
-    EXPECT_TRUE(bmp.DeleteObject());  // also drops its wrapper (ASan watches)
+    EXPECT_TRUE(bmp.DeleteObject());
     EXPECT_TRUE(dc.DeleteDC());
     EXPECT_EQ(dc.m_hDC, nullptr);
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/mfc/startup_p.h"
 #include "platform/user/startup_p.h"
 #include "tests/support/tsan_qt_suppressions.h"
 
@@ -48,7 +47,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
-        quillet::mfc::StartApplication();
+        quillet::user::StartApplication();
         result = RUN_ALL_TESTS();
     }
     if (madeRuntimeDir) {

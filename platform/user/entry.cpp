@@ -1,14 +1,14 @@
-// The process entry point of a program written against the framework: the one
-// global application object is constructed before this runs.
+// The process entry point on Linux: the platform's start-up, then the program's own
+// entry point, as the system calls it on Windows.
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/kernel/command_line_p.h"
-#include "platform/mfc/app.h"
-#include "platform/mfc/startup_p.h"
+#include "platform/kernel/process.h"
 #include "platform/user/startup_p.h"
+#include "platform/user/window.h"
 
 namespace {
 
@@ -42,12 +42,8 @@ int main(int argc, char** argv)
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication qtApp(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    quillet::mfc::StartApplication();
-
-    CWinApp* app = AfxGetApp();
-    if (!app)
-        return 1;
-    if (!app->InitInstance())
-        return app->ExitInstance();
-    return app->Run();
+    quillet::user::StartApplication();
+    // The program reads its arguments with GetCommandLineW, as on Windows; the text
+    // handed over here is what the system hands over there.
+    return wWinMain(::GetModuleHandleW(nullptr), nullptr, ::GetCommandLineW(), SW_SHOWDEFAULT);
 }

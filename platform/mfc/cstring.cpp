@@ -1,23 +1,14 @@
-#include "platform/base/cstring.h"
+#include "platform/mfc/cstring.h"
 
 #include <cstdarg>
 #include <cstdio>
-
-size_t WideLength(LPCWSTR psz)
-{
-    size_t n = 0;
-    if (psz)
-        while (psz[n])
-            ++n;
-    return n;
-}
 
 int CString::Find(LPCWSTR pszSub, int iStart) const
 {
     if (!pszSub || iStart < 0)
         return -1;
     size_t pos = m_str.find(pszSub, static_cast<size_t>(iStart));
-    return pos == std::u16string::npos ? -1 : static_cast<int>(pos);
+    return pos == StringType::npos ? -1 : static_cast<int>(pos);
 }
 
 int CString::Find(WCHAR ch, int iStart) const
@@ -25,13 +16,13 @@ int CString::Find(WCHAR ch, int iStart) const
     if (iStart < 0)
         return -1;
     size_t pos = m_str.find(ch, static_cast<size_t>(iStart));
-    return pos == std::u16string::npos ? -1 : static_cast<int>(pos);
+    return pos == StringType::npos ? -1 : static_cast<int>(pos);
 }
 
 int CString::ReverseFind(WCHAR ch) const
 {
     size_t pos = m_str.rfind(ch);
-    return pos == std::u16string::npos ? -1 : static_cast<int>(pos);
+    return pos == StringType::npos ? -1 : static_cast<int>(pos);
 }
 
 CString CString::Left(int n) const
@@ -69,7 +60,7 @@ LPWSTR CString::GetBuffer(int nMinLength)
 void CString::ReleaseBuffer(int nNewLength)
 {
     if (nNewLength < 0)
-        nNewLength = static_cast<int>(WideLength(m_str.c_str()));
+        nNewLength = ::lstrlenW(m_str.c_str());
     if (static_cast<size_t>(nNewLength) < m_str.size())
         m_str.resize(static_cast<size_t>(nNewLength));
 }
@@ -78,48 +69,48 @@ void CString::ReleaseBuffer(int nNewLength)
 // int with optional '0' flag and width, %% is a percent sign. Anything else is copied.
 void CString::Format(LPCWSTR pszFormat, ...)
 {
-    std::u16string out;
+    StringType out;
     va_list args;
     va_start(args, pszFormat);
     for (LPCWSTR p = pszFormat; p && *p; ++p) {
-        if (*p != u'%') {
+        if (*p != _T('%')) {
             out += *p;
             continue;
         }
         LPCWSTR start = p++;
-        if (*p == u'%') {
-            out += u'%';
+        if (*p == _T('%')) {
+            out += _T('%');
             continue;
         }
         bool zero = false;
-        if (*p == u'0') {
+        if (*p == _T('0')) {
             zero = true;
             ++p;
         }
         int width = 0;
-        while (*p >= u'0' && *p <= u'9')
-            width = width * 10 + (*p++ - u'0');
+        while (*p >= _T('0') && *p <= _T('9'))
+            width = width * 10 + (*p++ - _T('0'));
         char spec[16];
         char buf[64];
         switch (*p) {
-        case u's': {
+        case _T('s'): {
             LPCWSTR s = va_arg(args, LPCWSTR);
-            std::u16string v = s ? s : u"(null)";
+            StringType v = s ? s : _T("(null)");
             if (static_cast<int>(v.size()) < width)
-                out.append(static_cast<size_t>(width) - v.size(), u' ');
+                out.append(static_cast<size_t>(width) - v.size(), _T(' '));
             out += v;
             break;
         }
-        case u'd':
-        case u'i':
-        case u'u':
-        case u'x':
-        case u'X': {
-            std::snprintf(spec, sizeof spec, zero ? "%%0%d%c" : "%%%d%c", width, static_cast<char>(*p == u'i' ? 'd' : *p));
+        case _T('d'):
+        case _T('i'):
+        case _T('u'):
+        case _T('x'):
+        case _T('X'): {
+            std::snprintf(spec, sizeof spec, zero ? "%%0%d%c" : "%%%d%c", width, static_cast<char>(*p == _T('i') ? 'd' : *p));
             int v = va_arg(args, int);
             std::snprintf(buf, sizeof buf, spec, v);
             for (const char* c = buf; *c; ++c)
-                out += static_cast<char16_t>(*c);
+                out += static_cast<WCHAR>(*c);
             break;
         }
         default:

@@ -1,19 +1,21 @@
-// CString: the framework's wide string, a value type over std::u16string. Only what
+// CString: the framework's wide string, a value type over a string of WCHAR. Only what
 // the program uses is here: construction, comparison, concatenation, Format with the
 // few conversions the program writes (%s %d %u %X %02X %%), and buffer access.
 #pragma once
 
 #include <string>
 
-#include "platform/base/types.h"
+#include "platform/win32.h"
 
 class CString {
 public:
+    using StringType = std::basic_string<WCHAR>;
+
     CString() = default;
-    CString(LPCWSTR psz) : m_str(psz ? psz : u"") {}
-    CString(LPCWSTR pch, int nLength) : m_str(pch ? std::u16string(pch, static_cast<size_t>(nLength < 0 ? 0 : nLength)) : std::u16string()) {}
-    CString(const std::u16string& s) : m_str(s) {}
-    CString(std::u16string&& s) : m_str(std::move(s)) {}
+    CString(LPCWSTR psz) : m_str(psz ? psz : _T("")) {}
+    CString(LPCWSTR pch, int nLength) : m_str(pch ? StringType(pch, static_cast<size_t>(nLength < 0 ? 0 : nLength)) : StringType()) {}
+    CString(const StringType& s) : m_str(s) {}
+    CString(StringType&& s) : m_str(std::move(s)) {}
 
     int GetLength() const { return static_cast<int>(m_str.size()); }
     BOOL IsEmpty() const { return m_str.empty(); }
@@ -38,7 +40,7 @@ public:
 
     CString& operator=(LPCWSTR psz)
     {
-        m_str = psz ? psz : u"";
+        m_str = psz ? psz : _T("");
         return *this;
     }
     CString& operator+=(const CString& s)
@@ -58,18 +60,15 @@ public:
         return *this;
     }
     friend CString operator+(const CString& a, const CString& b) { return CString(a.m_str + b.m_str); }
-    friend CString operator+(const CString& a, LPCWSTR b) { return CString(a.m_str + (b ? b : u"")); }
-    friend CString operator+(LPCWSTR a, const CString& b) { return CString((a ? std::u16string(a) : std::u16string()) + b.m_str); }
+    friend CString operator+(const CString& a, LPCWSTR b) { return CString(a.m_str + (b ? b : _T(""))); }
+    friend CString operator+(LPCWSTR a, const CString& b) { return CString((a ? StringType(a) : StringType()) + b.m_str); }
     friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
-    friend bool operator==(const CString& a, LPCWSTR b) { return a.m_str == (b ? b : u""); }
+    friend bool operator==(const CString& a, LPCWSTR b) { return a.m_str == (b ? b : _T("")); }
     friend bool operator!=(const CString& a, const CString& b) { return !(a == b); }
     friend bool operator<(const CString& a, const CString& b) { return a.m_str < b.m_str; }
 
-    const std::u16string& Str() const { return m_str; }
+    const StringType& Str() const { return m_str; }
 
 private:
-    std::u16string m_str;
+    StringType m_str;
 };
-
-// Length of a NUL-terminated wide string (the platform's lstrlenW / wcslen on UTF-16).
-size_t WideLength(LPCWSTR psz);

@@ -2,7 +2,7 @@
 // program uses. A rectangle's right and bottom edges are exclusive.
 #pragma once
 
-#include "platform/base/types.h"
+#include "platform/win32.h"
 
 class CPoint : public POINT {
 public:
@@ -49,15 +49,3 @@ public:
     operator LPRECT() { return this; }
     operator LPCRECT() const { return this; }
 };
-
-inline BOOL EqualRect(const RECT* a, const RECT* b)
-{
-    return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
-}
-inline BOOL OffsetRect(RECT* r, int dx, int dy)
-{
-    if (!r)
-        return FALSE;
-    r->left += dx, r->right += dx, r->top += dy, r->bottom += dy;
-    return TRUE;
-}
