@@ -27,6 +27,15 @@ public:
     LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         HWND h = m_hwnd;
+        // The dialog's own procedure first. Its result is the message's for
+        // WM_INITDIALOG; for any other message it only says whether it took it.
+        if (WindowRecord* rec = Lookup(h); rec && rec->dialogProc) {
+            INT_PTR taken = rec->dialogProc(h, msg, wParam, lParam);
+            if (msg == WM_INITDIALOG)
+                return taken;
+            if (taken)
+                return 0;
+        }
         switch (msg) {
         case WM_ERASEBKGND: {
             HDC hdc = reinterpret_cast<HDC>(wParam);
@@ -337,6 +346,29 @@ HWND CreateControl(const std::u16string& className, const std::u16string& text, 
 }  // namespace quillet::user
 
 using namespace quillet::user;
+
+INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam)
+{
+    if (!IS_INTRESOURCE(lpTemplateName))
+        return -1;
+    auto tmpl = LoadDialogTemplate(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpTemplateName)));
+    if (!tmpl)
+        return -1;
+    HWND owner = hWndParent ? GetAncestor(hWndParent, GA_ROOT) : nullptr;
+    HWND h = CreateDialogFromTemplate(
+        *tmpl, owner,
+        [lpDialogFunc](HWND created) {
+            if (WindowRecord* rec = Lookup(created))
+                rec->dialogProc = lpDialogFunc;
+        },
+        dwInitParam);
+    if (!h)
+        return -1;
+    INT_PTR result = RunModalLoop(h);
+    if (IsWindow(h))
+        DestroyWindow(h);
+    return result;
+}
 
 BOOL EndDialog(HWND hDlg, INT_PTR nResult)
 {

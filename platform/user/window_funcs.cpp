@@ -26,6 +26,18 @@ HWND GetParent(HWND hWnd)
     }));
 }
 
+HWND GetAncestor(HWND hwnd, UINT gaFlags)
+{
+    return reinterpret_cast<HWND>(CallOnOwner(hwnd, [&]() -> LRESULT {
+        WindowRecord* rec = Lookup(hwnd);
+        switch (gaFlags) {
+        case GA_PARENT: return reinterpret_cast<LRESULT>(rec->parent);
+        case GA_ROOT: return reinterpret_cast<LRESULT>(TopLevelOf(hwnd));
+        default: return 0;
+        }
+    }));
+}
+
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) { return ChildById(hDlg, nIDDlgItem); }
 
 int GetDlgCtrlID(HWND hWnd)
@@ -216,6 +228,15 @@ HWND SetFocus(HWND hWnd)
             w->window()->activateWindow();
     }
     return previous;
+}
+
+HWND GetActiveWindow()
+{
+    if (HWND modal = ActiveModalDialog())
+        return modal;
+    QWidget* active = QApplication::activeWindow();
+    HWND h = active ? WindowFromWidget(active) : nullptr;
+    return Lookup(h) ? TopLevelOf(h) : nullptr;
 }
 
 HWND GetFocus()
