@@ -114,6 +114,8 @@ double ProbeClockHz()
 // Keeps the best throughput of each benchmark over its repetitions.
 class BestReporter : public benchmark::ConsoleReporter {
 public:
+    // No colours: the summary lines after the table are read by scripts.
+    BestReporter() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -123,7 +125,7 @@ public:
             auto it = run.counters.find("bytes_per_second");
             if (it == run.counters.end())
                 continue;
-            double& best = m_best[run.run_name.function_name + "/" + run.run_name.args];
+            double& best = m_best[run.run_name.function_name];
             best = std::max(best, static_cast<double>(it->second));
         }
     }
@@ -149,7 +151,7 @@ int main(int argc, char** argv)
     const double chosen = reporter.Best("BM_Md5Update/chosen");
     const double scalar = reporter.Best("BM_Md5Update/scalar");
     const double avx512 = reporter.Best("BM_Md5Update/avx512");
-    const double openssl = reporter.Best("BM_OpenSslMd5/");
+    const double openssl = reporter.Best("BM_OpenSslMd5");
     if (chosen <= 0 || openssl <= 0)
         return 0;
     const double hz = ProbeClockHz();
