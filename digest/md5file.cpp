@@ -166,16 +166,30 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
                         nextRead = hashed;  // where the one read before ended
                     slot->overlapped.Offset = static_cast<DWORD>(nextRead);
                     slot->overlapped.OffsetHigh = static_cast<DWORD>(nextRead >> 32);
-                    if (!ReadFile(file, slot->buffer, MD5_BUFFER_SIZE, nullptr, &slot->overlapped) &&
-                        GetLastError() != ERROR_IO_PENDING)
-                        return 0;  // refused: no completion will come for it
+                    if (!ReadFile(file, slot->buffer, MD5_BUFFER_SIZE, nullptr, &slot->overlapped)) {
+                        const DWORD error = GetLastError();
+                        if (error == ERROR_HANDLE_EOF) {
+                            // Told at once that the read starts at the end, with no
+                            // completion to come: the slot goes round as one that read
+                            // nothing.
+                            slot->overlapped.InternalHigh = 0;
+                            if (!PostQueuedCompletionStatus(port.Get(), 0, KEY_READ_DONE, &slot->overlapped))
+                                return 0;
+                        } else if (error != ERROR_IO_PENDING) {
+                            return 0;  // refused: no completion will come for it
+                        }
+                    }
                     ++readsInFlight;
                     nextRead += MD5_BUFFER_SIZE;
                 }
             } else if (key == KEY_READ_DONE) {
                 --readsInFlight;
+                // A read that starts at the end fails with ERROR_HANDLE_EOF, having read
+                // nothing; any other failure means its bytes will never be hashed.
+                if (!ok && GetLastError() != ERROR_HANDLE_EOF)
+                    return 0;
                 if (!ok)
-                    return 0;  // the read failed: its bytes will never be hashed
+                    slot->overlapped.InternalHigh = 0;
                 // A piece shorter than asked that stops before the end would leave every
                 // piece after it parked for good: the file changed or could not be read.
                 const LONGLONG got = static_cast<LONGLONG>(slot->overlapped.InternalHigh);

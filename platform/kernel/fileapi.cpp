@@ -141,10 +141,24 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
         SetLastErrorFromErrno(ENOENT);
         return INVALID_HANDLE_VALUE;
     }
-    // Opened first and looked at once, through the descriptor: what the name is at the
-    // open and its length come from the same look, and a name replaced in between
-    // cannot slip through. A folder, FIFO or device opens without waiting (non-blocking,
-    // never as a controlling terminal) and is closed again at once, never read.
+    // Looked at before it is opened, so no device is ever opened: opening some has side
+    // effects (a watchdog arms, a tape rewinds, a serial line's DTR toggles). And again
+    // after, through the descriptor, in case the name was replaced in between: a FIFO
+    // put in the file's place would hang the read. The length comes from that second
+    // look. Non-blocking and never as a controlling terminal, so even such a swap cannot
+    // hang the open.
+    struct stat before;
+    if (stat(path.c_str(), &before) != 0) {
+        SetLastErrorFromErrno(errno);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        if (S_ISDIR(before.st_mode))
+            SetLastErrorFromErrno(EISDIR);
+        else
+            SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENXIO)
