@@ -8,6 +8,7 @@ void PrepareApplication()
 {
     InstallFontSubstitutions();
     SetDesktopEntryName();
+    EndAtOnceWhenTheDisplayGoes();
 }
 
 // The first window takes the name when it is created, so it must be set before then.

@@ -16,4 +16,10 @@ void InstallFontSubstitutions();
 // tie the window to the entry and shows a generic icon.
 void SetDesktopEntryName();
 
+// Makes an exit() that comes while the application object exists (Qt's, when the
+// connection to the display breaks) end the process at once with the status it was
+// given, destroying nothing a running worker may still use. Call it on the thread that
+// creates the application object.
+void EndAtOnceWhenTheDisplayGoes();
+
 }  // namespace quillet::user

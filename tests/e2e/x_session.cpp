@@ -214,13 +214,16 @@ XServer::XServer()
     m_display = ":" + number;
 }
 
-XServer::~XServer()
+XServer::~XServer() { End(); }
+
+void XServer::End()
 {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         if (!WaitExit(m_pid, std::chrono::seconds(5)))
             KillAndReap(m_pid);
     }
+    m_pid = -1;
 }
 
 RunResult XServer::Xdotool(const std::vector<std::string>& args) const

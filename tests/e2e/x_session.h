@@ -48,6 +48,8 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     bool Started() const { return !m_display.empty(); }
+    // Ends the server now, as a logout does, with its clients still connected.
+    void End();
     const std::string& Display() const { return m_display; }  // ":N"
     std::string Error() const { return m_error; }
 
