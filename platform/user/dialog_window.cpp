@@ -2,6 +2,7 @@
 // and keyboard (Enter, Esc, Tab), the modal loop and its placement rules.
 #include <QtCore/QEventLoop>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
@@ -66,7 +67,60 @@ public:
     {
         if (WindowRecord* rec = Lookup(m_hwnd))
             ApplyCommonStyle(rec);
+        KeepSize();
     }
+
+protected:
+    // A window's size changes only by the program's own calls; what the window
+    // manager or another program forces on the native window stops there (below).
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            KeepSize();
+        else if (e->type() == QEvent::WinIdChange && windowHandle())
+            windowHandle()->installEventFilter(this);
+        return HostedWidget<QWidget>::event(e);
+    }
+
+    // A size forced on a window without a sizing border never reaches the widget, so
+    // nothing is laid out, painted or kept at that size: the window is asked back to
+    // its own size. Once: if the same hand forces it again, the window leaves it at
+    // that, and what lies beyond its own size shows nothing of it.
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != windowHandle() || e->type() != QEvent::Resize || !Fixed())
+            return HostedWidget<QWidget>::eventFilter(watched, e);
+        if (static_cast<QResizeEvent*>(e)->size() == size()) {
+            m_askedBack = false;
+            return HostedWidget<QWidget>::eventFilter(watched, e);
+        }
+        if (!m_askedBack) {
+            m_askedBack = true;
+            windowHandle()->resize(size());
+        }
+        return true;
+    }
+
+private:
+    bool Fixed() const
+    {
+        const WindowRecord* rec = Lookup(m_hwnd);
+        return rec && isWindow() && !(rec->style & WS_THICKFRAME);
+    }
+
+    // On the platform a window without a sizing border has no size for the user to
+    // change; the window manager learns it from the size hints (X11: minimum =
+    // maximum; Wayland: the same in the shell's terms), so it offers neither resizing
+    // nor Maximize.
+    void KeepSize()
+    {
+        if (Fixed())
+            setFixedSize(size());
+        else if (minimumSize() == maximumSize())
+            setMinimumSize(0, 0), setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+
+    bool m_askedBack = false;
 };
 
 int ButtonType(HWND h) { return static_cast<int>(static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)) & BS_TYPEMASK); }
