@@ -54,6 +54,7 @@ public:
     std::string Error() const { return m_error; }
 
     // Helpers on this display.
+    RunResult RunHelper(const std::vector<std::string>& argv) const;
     RunResult Xdotool(const std::vector<std::string>& args) const;
     // The clipboard's text (xclip -o -selection clipboard).
     std::string Clipboard() const;
@@ -62,6 +63,8 @@ public:
         std::string id;
         int x = 0, y = 0, width = 0, height = 0;
     };
+    // Where the window is and its size now, or nothing when it is gone.
+    std::optional<Window> Geometry(const std::string& id) const;
     // The largest visible top-level window of the process (Qt's helper windows are
     // tiny or unmapped), waiting up to `timeout` for one to show.
     std::optional<Window> WaitForWindow(pid_t pid, std::chrono::milliseconds timeout) const;
