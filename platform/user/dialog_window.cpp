@@ -2,8 +2,8 @@
 // and keyboard (Enter, Esc, Tab), the modal loop and its placement rules.
 #include <QtCore/QEventLoop>
 #include <QtGui/QFontMetrics>
-#include <QtGui/QResizeEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
@@ -71,8 +71,8 @@ public:
     }
 
 protected:
-    // A window's size changes only by the program's own calls; what the window
-    // manager or another program forces on the native window stops there (below).
+    // The widget is sized only by the program (the template, SetWindowPos); a size
+    // forced from outside stops at the native window (below).
     bool event(QEvent* e) override
     {
         if (e->type() == QEvent::Resize)
@@ -82,10 +82,12 @@ protected:
         return HostedWidget<QWidget>::event(e);
     }
 
-    // A size forced on a window without a sizing border never reaches the widget, so
-    // nothing is laid out, painted or kept at that size: the window is asked back to
-    // its own size. Once: if the same hand forces it again, the window leaves it at
-    // that, and what lies beyond its own size shows nothing of it.
+    // A size forced on the native window of a window without a sizing border (by a
+    // window manager that ignores the size hints, or another program) never reaches
+    // the widget, so nothing is laid out, painted or allocated at that size, and the
+    // native window is asked back to the window's own size. Asked once: whoever forces
+    // it again gets their way with the native window, which then shows the window at
+    // its own size and nothing beyond.
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (watched != windowHandle() || e->type() != QEvent::Resize || !Fixed())
@@ -109,15 +111,17 @@ private:
     }
 
     // On the platform a window without a sizing border has no size for the user to
-    // change; the window manager learns it from the size hints (X11: minimum =
-    // maximum; Wayland: the same in the shell's terms), so it offers neither resizing
-    // nor Maximize.
+    // change. The window manager learns it from the size hints (X11: minimum =
+    // maximum; Wayland: the shell's minimum and maximum, to which Qt also holds any
+    // size the compositor asks for), so it offers neither resizing nor Maximize.
     void KeepSize()
     {
-        if (Fixed())
+        if (Fixed()) {
             setFixedSize(size());
-        else if (minimumSize() == maximumSize())
-            setMinimumSize(0, 0), setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        } else if (minimumSize() == maximumSize()) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
     }
 
     bool m_askedBack = false;
