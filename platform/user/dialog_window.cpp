@@ -3,6 +3,7 @@
 #include <QtCore/QEventLoop>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
@@ -75,7 +76,64 @@ public:
     {
         if (WindowRecord* rec = Lookup(m_hwnd))
             ApplyCommonStyle(rec);
+        KeepSize();
     }
+
+protected:
+    // The widget is sized only by the program (the template, SetWindowPos); a size
+    // forced from outside stops at the native window (below).
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            KeepSize();
+        else if (e->type() == QEvent::WinIdChange && windowHandle())
+            windowHandle()->installEventFilter(this);
+        return HostedWidget<QWidget>::event(e);
+    }
+
+    // A size forced on the native window of a window without a sizing border (by a
+    // window manager that ignores the size hints, or another program) never reaches
+    // the widget, so nothing is laid out, painted or allocated at that size, and the
+    // native window is asked back to the window's own size. Asked once: whoever forces
+    // it again gets their way with the native window, which then shows the window at
+    // its own size and nothing beyond.
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != windowHandle() || e->type() != QEvent::Resize || !Fixed())
+            return HostedWidget<QWidget>::eventFilter(watched, e);
+        if (static_cast<QResizeEvent*>(e)->size() == size()) {
+            m_askedBack = false;
+            return HostedWidget<QWidget>::eventFilter(watched, e);
+        }
+        if (!m_askedBack) {
+            m_askedBack = true;
+            windowHandle()->resize(size());
+        }
+        return true;
+    }
+
+private:
+    bool Fixed() const
+    {
+        const WindowRecord* rec = Lookup(m_hwnd);
+        return rec && isWindow() && !(rec->style & WS_THICKFRAME);
+    }
+
+    // On the platform a window without a sizing border has no size for the user to
+    // change. The window manager learns it from the size hints (X11: minimum =
+    // maximum; Wayland: the shell's minimum and maximum, to which Qt also holds any
+    // size the compositor asks for), so it offers neither resizing nor Maximize.
+    void KeepSize()
+    {
+        if (Fixed()) {
+            setFixedSize(size());
+        } else if (minimumSize() == maximumSize()) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+    }
+
+    bool m_askedBack = false;
 };
 
 int ButtonType(HWND h) { return static_cast<int>(static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)) & BS_TYPEMASK); }
