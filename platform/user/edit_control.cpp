@@ -72,6 +72,26 @@ void AppendDisplay(QString& out, std::u16string_view s)
     }
 }
 
+// The window text of a text Qt shows (a selection Qt gives has a paragraph separator
+// for a line break). The one place where what Qt shows cannot say what the text held: a
+// control picture that was in the text itself comes back as the CR or LF it pictures.
+std::u16string FromDisplay(const QString& shown)
+{
+    std::u16string out;
+    out.reserve(static_cast<size_t>(shown.size()));
+    for (QChar c : shown) {
+        if (c == QChar::ParagraphSeparator || c == QChar(u'\n'))
+            out += u"\r\n";
+        else if (c == QChar(kPictureCR))
+            out += u'\r';
+        else if (c == QChar(kPictureLF))
+            out += u'\n';
+        else
+            out += c.unicode();
+    }
+    return out;
+}
+
 QString ToDisplay(std::u16string_view s)
 {
     QString out;
@@ -151,13 +171,6 @@ public:
                            static_cast<LONG>(wParam ? (rec->style | ES_READONLY) : (rec->style & ~ES_READONLY)));
             return TRUE;
         }
-        case EM_GETLINECOUNT:
-            if constexpr (kMulti) {
-                ShowTextNow();
-                return this->document()->blockCount();
-            } else {
-                return 1;
-            }
         case WM_GETDLGCODE:
             return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (kMulti ? DLGC_WANTALLKEYS : 0);
         case WM_CONTEXTMENU: {
@@ -242,20 +255,13 @@ protected:
     }
 
     // The widget's events: its frame first.
-    bool EditEvent(QEvent* e)
-    {
-        if (m_frame.Event(e))
-            return true;
-        BeforeUser(e);
-        return HostedWidget<Base>::event(e);
-    }
+    bool EditEvent(QEvent* e) { return m_frame.Event(e) || HostedWidget<Base>::event(e); }
 
     // Multi-line: events of the viewport (mouse, paint, drops, context menu) are the
     // window's too.
     bool ViewportEvent(QEvent* e)
     {
         if constexpr (kMulti) {
-            BeforeUser(e);
             bool saved = m_inViewport;
             m_inViewport = true;
             bool r = this->Translate(e, [this](QEvent* x) { return Base::viewportEvent(x); });
@@ -285,25 +291,6 @@ protected:
     }
 
 private:
-    // A key, a click or the context menu acts on the text the box holds, not on last
-    // frame's.
-    void BeforeUser(const QEvent* e)
-    {
-        const QEvent::Type t = e->type();
-        if (t == QEvent::KeyPress || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
-            t == QEvent::ContextMenu)
-            ShowTextNow();
-    }
-
-    // Brings Qt up to date with the state.
-    void ShowTextNow()
-    {
-        ShowTaken(-1);
-        m_taken = m_state->TakeUpdate(std::move(m_taken));
-        m_shownUpTo = 0;
-        ShowTaken(-1);
-    }
-
     // The frame: what changed since the last, in runs of lines, for at most half a frame
     // of a 60 Hz screen. A worker can put lines on top faster than the document takes
     // them; what is left goes in at the next frame, so the window stays responsive.
@@ -484,29 +471,43 @@ private:
     void ReleaseUnseenLayouts()
     {
         if constexpr (kMulti) {
-            auto release = [](const QTextBlock& b) { b.layout()->setText(QString()); };  // the block's text stays
-            std::vector<QTextBlock> shown;
-            int lines = LinesInView() + 2;
+            auto release = [](const QTextBlock& b) {
+                if (b.isValid() && b.layout()->lineCount() > 0)
+                    b.layout()->setText(QString());  // the block's text stays
+            };
+            // Made on a block, a cursor lays nothing out (placed with setPosition, it would).
+            std::vector<QTextCursor> shown;
             QTextBlock b = this->firstVisibleBlock();
-            for (; b.isValid() && lines > 0; b = b.next(), --lines)
-                shown.push_back(b);
+            const int firstShown = b.blockNumber();
+            for (int lines = LinesInView() + 2; b.isValid() && lines > 0; b = b.next(), --lines)
+                shown.emplace_back(b);
+            const int endShown = firstShown + static_cast<int>(shown.size());
             for (; b.isValid() && b.layout()->lineCount() > 0; b = b.next())
                 release(b);
-            for (const QTextBlock& p : m_inView)
-                if (p.isValid() && std::find(shown.begin(), shown.end(), p) == shown.end() && p.layout()->lineCount() > 0)
-                    release(p);
+            for (const QTextCursor& was : m_inView) {
+                const QTextBlock line = was.block();
+                if (line.blockNumber() < firstShown || line.blockNumber() >= endShown)
+                    release(line);
+            }
             m_inView = std::move(shown);
         }
     }
 
-    // What Qt shows selected, as the window text holds it. The lock keeps the text
-    // where Qt shows it while the positions are read.
+    // What the user sees selected, as the window text holds it: a click, a key and the
+    // context menu act on the text Qt shows, however many lines came in since. Qt shows
+    // the text as it stood before the changes it has yet to show; the state follows the
+    // selection through them. Only a text set since then leaves nothing to follow: the
+    // selection is then read back from what Qt shows.
     std::u16string SelectedText()
     {
-        std::lock_guard lock(m_state->Mutex());
-        ShowTextNow();
-        const EditSelection sel = SelectionInQt();
-        return m_state->Text(static_cast<size_t>(sel.Start()), static_cast<size_t>(sel.End() - sel.Start()));
+        std::u16string text;
+        const auto unshown = std::span(m_taken.changes).subspan(m_shownUpTo);
+        if (m_state->TextOfShown(SelectionInQt(), unshown, &text))
+            return text;
+        if constexpr (kMulti)
+            return FromDisplay(this->textCursor().selectedText());
+        else
+            return FromDisplay(this->selectedText());
     }
 
     void Copy()
@@ -533,7 +534,10 @@ private:
         QString selectAll = LayerText(context, "Select All");
         QAction* all = menu.addAction(selectAll == QLatin1String("Select All") ? QStringLiteral("Select &All") : selectAll);
         all->setShortcut(QKeySequence::SelectAll);
-        all->setEnabled(m_state->Length() > 0);
+        if constexpr (kMulti)
+            all->setEnabled(!this->document()->isEmpty());
+        else
+            all->setEnabled(!this->text().isEmpty());
         QObject::connect(copy, &QAction::triggered, &menu, [this] { Copy(); });
         QObject::connect(all, &QAction::triggered, &menu, [this] { this->selectAll(); });
         menu.exec(global);
@@ -576,7 +580,11 @@ private:
     size_t m_shownUpTo = 0;
     QColor m_background, m_foreground;
     bool m_inViewport = false;
-    std::vector<QTextBlock> m_inView;  // the lines in view when last looked at
+    // The lines in view when last looked at. Cursors, not blocks: the document moves a
+    // cursor with its text, and when that text goes (a text set, a line break made or
+    // broken) to where it was; a block kept from one frame to the next would point
+    // into a table the change has freed or shrunk.
+    std::vector<QTextCursor> m_inView;
 };
 
 class MultiLineEdit : public EditWidget<QPlainTextEdit> {

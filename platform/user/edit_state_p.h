@@ -49,7 +49,8 @@ struct EditSelection {
 
 class EditState : public ControlState {
 public:
-    static constexpr UINT kCarried[] = {WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, EM_SETSEL, EM_GETSEL, EM_REPLACESEL};
+    static constexpr UINT kCarried[] = {WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, EM_SETSEL,
+                                        EM_GETSEL,  EM_REPLACESEL, EM_GETLINECOUNT};
 
     // A multi-line edit shows a change in place where it can; a single-line edit shows
     // its text anew.
@@ -90,32 +91,36 @@ public:
     // keep their room, instead of a fresh one growing on the sender for every frame.
     Update TakeUpdate(Update spent);
 
-    // Held by the edit's thread while it reads the text at what Qt shows (a copy):
-    // TakeUpdate and Text lock it again inside.
-    std::recursive_mutex& Mutex() { return m_mutex; }
-    std::u16string Text(size_t pos, size_t n) const;
-    size_t Length() const;
+    // The text at a range of the text as Qt shows it, `unshown` being the changes taken
+    // and not shown yet: the range moves with every change made since, as the text it
+    // covers does. False when one of those changes put a text in place of the whole; what
+    // Qt shows is then no longer in the window text.
+    bool TextOfShown(EditSelection shown, std::span<const Change> unshown, std::u16string* text) const;
 
 private:
     EditSelection Clamp(int start, int end) const;
-    bool WaitForRoom(std::unique_lock<std::recursive_mutex>& lock);
+    bool WaitForRoom(std::unique_lock<std::mutex>& lock);
     void Replace(std::u16string_view text);
     void Push(Change change, std::u16string_view text);
     void ShowWhole(bool toTop);
     bool Local(size_t start, size_t end, std::u16string_view text) const;
+    size_t LineBreaks(size_t from, size_t to) const;
 
-    mutable std::recursive_mutex m_mutex;
-    std::condition_variable_any m_room;  // the window's thread took what waited
+    mutable std::mutex m_mutex;
+    std::condition_variable m_room;  // the window's thread took what waited
     const bool m_multiLine;
     NextFrame* m_frame;
     const std::thread::id m_owner;
     bool m_retired = false;
     TextMirror m_text;
+    size_t m_lineBreaks = 0;  // CR LF pairs in the text
     EditSelection m_sel;
     // Not yet shown: the changes since Qt last took them, and whether the program set
     // the selection and replaced something meanwhile.
     Update m_waiting;
     bool m_selSet = false;
+    // The window's thread took nothing while a sender waited for it (see WaitForRoom).
+    bool m_ownerStalled = false;
 };
 
 }  // namespace quillet::user
