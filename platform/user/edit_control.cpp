@@ -191,6 +191,15 @@ public:
                 return DefWindowProcW(h, msg, wParam, lParam);
             return this->RunBaseDefault();
         case WM_LBUTTONDOWN:
+            // The platform's edit drags no text: a press on the selection starts a new
+            // one there, as anywhere else. Qt's would start a drag instead.
+            if constexpr (kMulti)
+                if (!(wParam & MK_SHIFT)) {
+                    QTextCursor c = this->textCursor();
+                    c.clearSelection();
+                    SetCursorKeepingView(c);
+                }
+            return this->RunBaseDefault();
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
         case WM_LBUTTONUP:
@@ -401,10 +410,7 @@ private:
             QTextCursor c(this->document());
             c.setPosition(DocumentPosition(sel.anchor));
             c.setPosition(DocumentPosition(sel.caret), QTextCursor::KeepAnchor);
-            int x = this->horizontalScrollBar()->value(), y = this->verticalScrollBar()->value();
-            this->setTextCursor(c);
-            this->horizontalScrollBar()->setValue(x);
-            this->verticalScrollBar()->setValue(y);
+            SetCursorKeepingView(c);
         } else {
             const QString shown = this->text();
             auto toShown = [&](int mirror) {
@@ -416,6 +422,15 @@ private:
             const int anchor = toShown(sel.anchor), caret = toShown(sel.caret);
             this->setSelection(anchor, caret - anchor);
         }
+    }
+
+    // Multi-line: Qt's cursor, without the scrolling to it that Qt does.
+    void SetCursorKeepingView(const QTextCursor& c)
+    {
+        const int x = this->horizontalScrollBar()->value(), y = this->verticalScrollBar()->value();
+        this->setTextCursor(c);
+        this->horizontalScrollBar()->setValue(x);
+        this->verticalScrollBar()->setValue(y);
     }
 
     // The selection Qt shows, in window-text positions: each line break before a

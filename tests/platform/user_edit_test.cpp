@@ -4,6 +4,7 @@
 
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
+#include <QtGui/QDrag>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QTextBlock>
@@ -27,6 +28,7 @@
 using testutil::EntryTexts;
 using testutil::OnNextMenu;
 using testutil::Pump;
+using testutil::RunModal;
 using testutil::WaitUntil;
 using testutil::WidgetOf;
 
@@ -479,6 +481,52 @@ TEST_F(EditTest, ClicksAndScrollingLeaveTheLinesInOrder)
         EXPECT_FALSE(edit->textCursor().hasSelection()) << c.what;
         EXPECT_EQ(edit->textCursor().position(), 7) << c.what;  // "newest" and its line break
     }
+}
+
+// The platform's edit has no text drag: a press on the selection starts a new selection
+// where it lands, and a move with the button down selects from there. (A drag of Qt's
+// own, taken out of the window, never ended: each Esc or click ended one and the next
+// started at once, so Esc never closed the window.)
+TEST(EditMouse, APressOnTheSelectionSelectsAnewAndStartsNoDrag)
+{
+    CDialog dlg(61001);
+    bool dragged = true;
+    int start = -1, end = -1, secondLine = -1;
+    INT_PTR result = RunModal(dlg, [&] {
+        HWND box = ::GetDlgItem(dlg.m_hWnd, 1007);
+        auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+        SetWindowTextW(box, u"first line\r\nsecond line\r\nthird line");
+        SendMessageW(box, EM_SETSEL, 0, -1);  // all of it, as Ctrl+A
+        ASSERT_TRUE(WaitUntil([&] {
+            const QTextDocument* doc = edit->document();
+            return doc->blockCount() == 3 && edit->textCursor().selectionEnd() == doc->characterCount() - 1;
+        }));
+        SetFocus(box);
+        secondLine = edit->document()->findBlockByNumber(1).position();
+        auto at = [&](int pos) {
+            QTextCursor c(edit->document());
+            c.setPosition(pos);
+            return edit->cursorRect(c).center();
+        };
+        const QPoint from = at(2), to = at(secondLine + 6);
+        QWidget* view = edit->viewport();
+        auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, p, view->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+            QApplication::sendEvent(view, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        dragged = !edit->findChildren<QDrag*>().isEmpty();  // a drag that ended is deleted only later
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        start = edit->textCursor().selectionStart();
+        end = edit->textCursor().selectionEnd();
+        QTest::keyClick(edit, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(dragged);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, secondLine + 6);
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 TEST_F(EditTest, CopyPutsTheSelectionAsTheBoxHoldsItOnTheClipboard)
