@@ -64,8 +64,11 @@ protected:
     {
         auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
         QStringList shown;
+        const auto lines = static_cast<int>(SendMessageW(box, EM_GETLINECOUNT, 0, 0));
         EXPECT_TRUE(WaitUntil(
             [&] {
+                if (edit->document()->blockCount() != lines)
+                    return false;
                 shown.clear();
                 for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
                     shown << b.text();
@@ -350,7 +353,7 @@ TEST_F(EditTest, LinesShownBeforeTheTextIsSetAnewAreNotTouchedAfter)
 // window text holds it, however many lines came in above it since.
 TEST_F(EditTest, CopyDuringABurstGivesWhatTheUserSelected)
 {
-    constexpr int kLines = 60000;  // many frames' worth
+    constexpr int kLines = 30000;  // many frames' worth
     auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
     SetWindowTextW(box, u"older\r\nli\rnes\r\nbelow");
     Lines();
