@@ -1,20 +1,24 @@
 // The edit control: single-line over QLineEdit, multi-line over QPlainTextEdit.
 //
-// What the edit holds, its window text and its one selection, is an EditState; the
-// messages that read or change them are carried out there, from any thread. Qt shows
+// What the edit holds, its window text and the selection that messages set, is an
+// EditState; the messages that read or change them are carried out there, from any
+// thread. Qt shows
 // the state at the edit's next frame: the document takes the changes since the last
 // frame together, a run of lines put on top as one insert, and the cursor follows the
 // selection the program set. The document shows "\r\n" as a line break; a lone CR or
 // LF (a file name may hold one) shows as its control picture (U+240D, U+240A) and so
 // never splits a line.
 //
-// The edit has one selection, the one messages set and read; Qt's cursor shows it from
-// the next frame on, as the platform's edit shows a selection the program made. What
-// the user selects moves Qt's cursor only, and a copy takes what Qt shows: a click in
-// the result box can never move where the worker's next line goes, which a click
-// between its EM_SETSEL and its EM_REPLACESEL would otherwise do. A view the user
-// scrolled away from the top keeps showing the same lines when lines come in above it;
-// at the top it shows the newest.
+// There are two selections. The state's is the one that messages set and read
+// (EM_SETSEL, EM_GETSEL, and EM_REPLACESEL, which replaces it), in window-text
+// positions. Qt's cursor is the one the user sees and moves with the mouse and keys; a
+// copy takes what it covers. At the first frame after the program set the state's
+// selection, Qt's cursor is put on it, in place of whatever the user had selected, as
+// the platform's edit shows a selection the program made. What the user selects never
+// reaches the state's: a click in the result box can never move where the worker's
+// next line goes, which a click between its EM_SETSEL and its EM_REPLACESEL would
+// otherwise do. A view the user scrolled away from the top keeps showing the same lines
+// when lines come in above it; at the top it shows the newest.
 //
 // Colours come from the parent's colour request (WM_CTLCOLOREDIT, or WM_CTLCOLORSTATIC
 // for a read-only or disabled edit, as on the platform): the brush's colour is the
@@ -35,6 +39,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <mutex>
 #include <string_view>
@@ -301,40 +306,39 @@ protected:
 
 private:
     // The frame: what changed since the last, in runs of lines, for at most half a frame
-    // of a 60 Hz screen. A worker can put lines on top faster than the document takes
-    // them; what is left goes in at the next frame, so the window stays responsive.
+    // of the widget's screen. A worker can put lines on top faster than the document
+    // takes them; what is left goes in at the next frame, so the window stays responsive.
     // One take per frame, so the selection is shown once per frame: showing it lays out
     // the line it is on, and a line laid out and pushed down before anyone looked would
     // keep its glyphs.
     void ShowFrame()
     {
-        constexpr qint64 kBudgetMs = 8;
         if (m_shownUpTo == m_taken.changes.size()) {
             m_taken = m_state->TakeUpdate(std::move(m_taken));
             m_shownUpTo = 0;
             if (m_taken.Empty())
                 return;
         }
-        ShowTaken(kBudgetMs);
+        ShowTaken(m_frame.Period() / 2);
         ReleaseUnseenLayouts();  // a paint need not come before the next frame
         // Either changes are left, or more may have come while these were shown: the
         // next frame looks, and ends the chain with an empty take.
         m_frame.Request();
     }
 
-    // Shows the changes taken from the state and not shown yet, until `budgetMs` is spent
-    // (-1: all of them); after the last, the selection. True when all are shown.
-    bool ShowTaken(qint64 budgetMs)
+    // Shows the changes taken from the state and not shown yet, until `budget` is spent;
+    // after the last, the selection.
+    void ShowTaken(std::chrono::nanoseconds budget)
     {
         EditState::Update& u = m_taken;
         if constexpr (kMulti) {
-            ShowChanges(budgetMs);
+            ShowChanges(budget);
         } else if (m_shownUpTo < u.changes.size()) {
             this->setText(ToDisplay(u.Text(u.changes.back())));  // each is the whole line
             m_shownUpTo = u.changes.size();
         }
         if (m_shownUpTo < u.changes.size())
-            return false;
+            return;
         if (u.selection)
             SelectInQt(*std::exchange(u.selection, std::nullopt));
         if constexpr (kMulti) {
@@ -344,10 +348,9 @@ private:
                 this->textCursor().blockNumber() >= LinesInView())
                 this->ensureCursorVisible();
         }
-        return true;
     }
 
-    void ShowChanges(qint64 budgetMs)
+    void ShowChanges(std::chrono::nanoseconds budget)
     {
         const EditState::Update& u = m_taken;
         QScrollBar* hs = this->horizontalScrollBar();
@@ -360,7 +363,7 @@ private:
         clock.start();
         const auto end = u.changes.end();
         for (auto run = u.changes.begin() + static_cast<std::ptrdiff_t>(m_shownUpTo);
-             run != end && (budgetMs < 0 || clock.elapsed() < budgetMs);) {
+             run != end && std::chrono::nanoseconds(clock.nsecsElapsed()) < budget;) {
             if (run->whole) {
                 this->setPlainText(ToDisplay(u.Text(*run)));
                 if (run->toTop)

@@ -75,6 +75,9 @@ LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
             *ps = static_cast<DWORD>(m_sel.Start());
         if (auto* pe = reinterpret_cast<DWORD*>(lParam))
             *pe = static_cast<DWORD>(m_sel.End());
+        // Positions that do not fit a word are only in the out-parameters.
+        if (m_sel.End() > 0xFFFF)
+            return -1;
         return MAKELONG(static_cast<WORD>(m_sel.Start()), static_cast<WORD>(m_sel.End()));
     }
     case EM_REPLACESEL: {
@@ -242,14 +245,14 @@ bool EditState::TextOfShown(EditSelection shown, std::span<const Change> unshown
     return true;
 }
 
-// EM_SETSEL's range: -1 as the start takes the selection away, -1 (or past the end) as
-// the end means the end of the text.
+// EM_SETSEL's range: -1 as the start takes the selection away and leaves the caret where
+// it is; -1 (or past the end) as the end means the end of the text.
 EditSelection EditState::Clamp(int start, int end) const
 {
     const int len = static_cast<int>(m_text.size());
     if (start == -1)
-        start = end = -1;
-    else if (end == -1 || end > len)
+        return {m_sel.caret, m_sel.caret};
+    if (end == -1 || end > len)
         end = len;
     return {std::clamp(start, 0, len), std::clamp(end, 0, len)};
 }

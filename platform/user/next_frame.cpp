@@ -20,13 +20,6 @@ namespace {
 
 const QEvent::Type kFrameEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-std::chrono::nanoseconds FramePeriod(const QWidget* widget)
-{
-    const QScreen* screen = widget->screen();
-    const qreal hz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
-    return std::chrono::nanoseconds(std::llround(1e9 / hz));
-}
-
 }  // namespace
 
 NextFrame::NextFrame(QWidget* widget, std::function<void()> show)
@@ -49,13 +42,20 @@ void NextFrame::Request()
         PostAcross(m_widget, new QEvent(kFrameEvent));
 }
 
+std::chrono::nanoseconds NextFrame::Period() const
+{
+    const QScreen* screen = m_widget->screen();
+    const qreal hz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
+    return std::chrono::nanoseconds(std::llround(1e9 / hz));
+}
+
 bool NextFrame::Event(QEvent* e)
 {
     TookPosted();  // before the event is read: it may come from another thread
     if (e->type() != kFrameEvent)
         return false;
     using namespace std::chrono;
-    const nanoseconds period = FramePeriod(m_widget);
+    const nanoseconds period = Period();
     const nanoseconds sinceTick = steady_clock::now().time_since_epoch() % period;
     m_timer->start(ceil<milliseconds>(period - sinceTick));
     return true;

@@ -8,6 +8,7 @@
 #include <QtGui/QRegion>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -220,6 +221,8 @@ public:
     void Request();
     // The widget's event handler offers each event first; true when it was the frame's.
     bool Event(QEvent* e);
+    // The time between two frames of the widget's screen.
+    std::chrono::nanoseconds Period() const;
 
 private:
     QWidget* m_widget;

@@ -217,6 +217,39 @@ TEST_F(EditTest, ReplaceSelectionKeepsTheTextExactAndTheLinesInStep)
     }
 }
 
+// EM_SETSEL and EM_GETSEL as the platform's edit has them: the caret is where the range
+// ends; -1 as the start takes the selection away and leaves the caret; -1 as the end
+// is the end of the text; past 65,535 the packed result is -1 and the positions come
+// only through the pointers.
+TEST_F(EditTest, SelectionMessagesAsThePlatformsEdit)
+{
+    const std::u16string longText(70000, u'x');
+    struct Case {
+        const char* what;
+        const char16_t* text;
+        std::vector<std::pair<int, int>> sets;  // EM_SETSEL in order
+        DWORD start, end;
+        LRESULT packed;
+    } cases[] = {
+        {"a range", u"0123456789", {{2, 5}}, 2, 5, MAKELONG(2, 5)},
+        {"backwards", u"0123456789", {{7, 3}}, 3, 7, MAKELONG(3, 7)},
+        {"all", u"0123456789", {{0, -1}}, 0, 10, MAKELONG(0, 10)},
+        {"past the end", u"0123456789", {{4, 99}}, 4, 10, MAKELONG(4, 10)},
+        {"taken away, caret at the end", u"0123456789", {{2, 5}, {-1, 0}}, 5, 5, MAKELONG(5, 5)},
+        {"taken away, caret at the start", u"0123456789", {{7, 3}, {-1, 9}}, 3, 3, MAKELONG(3, 3)},
+        {"beyond a word", longText.c_str(), {{10, 69000}}, 10, 69000, -1},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextW(box, c.text);
+        for (auto [start, end] : c.sets)
+            SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(start), end);
+        DWORD s = 0, e = 0;
+        EXPECT_EQ(SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e)), c.packed)
+            << c.what;
+        EXPECT_EQ(std::pair(s, e), std::pair(c.start, c.end)) << c.what;
+    }
+}
+
 // A worker puts a line on top every few dozen microseconds. The window text has each at
 // once; the document takes a burst of them in one change at the box's next frame.
 TEST_F(EditTest, LinesPutOnTopReachTheDocumentTogether)
