@@ -13,10 +13,10 @@
 #include "controls/gdip_button.h"
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/dialog.h"
-#include "platform/user/paint.h"
 #include "platform/mfc/startup_p.h"
+#include "platform/user/paint.h"
+#include "platform/user/registry_p.h"
 #include "platform/user/startup_p.h"
-#include "platform/user/window_p.h"
 
 namespace {
 

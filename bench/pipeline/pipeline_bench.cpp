@@ -40,8 +40,8 @@
 #include "pipeline/job_queue.h"
 #include "platform/base/encoding.h"
 #include "platform/mfc/startup_p.h"
+#include "platform/user/registry_p.h"
 #include "platform/user/startup_p.h"
-#include "platform/user/window_p.h"
 
 namespace {
 

@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "platform/mfc/startup_p.h"
+#include "platform/user/dialog_p.h"
 #include "platform/user/startup_p.h"
-#include "platform/user/window_p.h"
+#include "platform/user/window.h"
 
 namespace {
 

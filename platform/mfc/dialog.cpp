@@ -2,7 +2,7 @@
 #include "platform/mfc/dialog.h"
 
 #include "platform/user/dialog_template.h"
-#include "platform/user/window_p.h"
+#include "platform/user/framework_p.h"
 
 using namespace quillet::user;
 

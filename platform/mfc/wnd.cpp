@@ -9,7 +9,7 @@
 #include "platform/mfc/gdi_objects.h"
 #include "platform/mfc/menu.h"
 #include "platform/mfc/startup_p.h"
-#include "platform/user/window_p.h"
+#include "platform/user/framework_p.h"
 
 using namespace quillet::user;
 

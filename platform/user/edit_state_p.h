@@ -14,9 +14,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "platform/user/window_p.h"
+#include "platform/user/control_state_p.h"
+#include "platform/user/next_frame_p.h"
+#include "platform/user/window.h"
 
 namespace quillet::user {
 

@@ -19,7 +19,10 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/user/window_p.h"
+#include "platform/user/control_state_p.h"
+#include "platform/user/message_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 

@@ -12,7 +12,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/user/window_p.h"
+#include "platform/user/message_p.h"
+#include "platform/user/next_frame_p.h"
 
 namespace quillet::user {
 

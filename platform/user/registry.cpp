@@ -9,7 +9,12 @@
 #include <unordered_map>
 
 #include "platform/gdi/gdi.h"
-#include "platform/user/window_p.h"
+#include "platform/user/control_state_p.h"
+#include "platform/user/framework_p.h"
+#include "platform/user/input_p.h"
+#include "platform/user/message_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 

@@ -1,0 +1,115 @@
+// Private: the window registry. Handles are never-reused ids mapped to the records of
+// live windows under one lock, so any thread can check a handle and find the thread
+// that owns its window; the record itself is read and written on that thread only.
+// Qt types allowed; never included above the layer.
+#pragma once
+
+#include <QtCore/QRect>
+#include <QtGui/QImage>
+#include <QtGui/QRegion>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/types.h"
+#include "platform/user/window.h"
+
+class QEventLoop;
+class QObject;
+class QTimer;
+class QWidget;
+
+namespace quillet::user {
+
+class ControlState;
+class WindowHost;
+
+enum class WindowKind { Dialog, Button, Static, Edit, Progress };
+
+// Routing of a window's messages to an attached framework object (set by platform/mfc).
+using SubclassProc = LRESULT (*)(void* ctx, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+struct WindowRecord {
+    HWND hwnd = nullptr;
+    WindowKind kind = WindowKind::Dialog;
+    QWidget* widget = nullptr;
+    WindowHost* host = nullptr;
+    std::thread::id ownerThread;
+    QObject* dispatcher = nullptr;  // lives on the owning thread
+    // Read from any thread under the registry's lock: the control's state, and which of
+    // the messages it carries may be carried out on a sending thread.
+    std::shared_ptr<ControlState> state;
+    std::vector<UINT> carriedAnywhere;
+
+    HWND parent = nullptr;  // child windows: the parent; top-level windows: null
+    HWND owner = nullptr;   // top-level windows: the owner
+    int id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::u16string text;  // window text of windows that keep none of their own
+    HFONT font = nullptr;
+    bool ownsFont = false;
+    HICON iconBig = nullptr;
+    HICON iconSmall = nullptr;
+
+    // Framework object: attached (FromHandlePermanent) and routing (subclass).
+    void* permanent = nullptr;
+    SubclassProc subclass = nullptr;
+    void* subclassCtx = nullptr;
+    void* temporary = nullptr;  // FromHandle wrapper, deleted with the window
+    void (*temporaryDeleter)(void*) = nullptr;
+
+    // Painting.
+    QImage surface;
+    QImage clientCopy;      // what GetDC reads: the surface with the children's over it
+    QRect paintRect;        // valid while WM_PAINT runs from a paint event
+    bool inPaint = false;
+    bool erased = false;    // WM_ERASEBKGND of the current paint erased
+    bool eraseRequested = false;
+    bool noEraseRequested = false;
+    QRegion pendingUpdate;
+
+    // Timers and mouse tracking.
+    std::map<UINT_PTR, QTimer*> timers;
+    DWORD trackFlags = 0;
+    QTimer* hoverTimer = nullptr;
+
+    // Dialogs.
+    int baseUnitX = 0, baseUnitY = 0;  // dialog base units (average char width, height)
+    QEventLoop* modalLoop = nullptr;
+    bool endDialog = false;
+    INT_PTR modalResult = 0;
+    bool movedDuringInit = false;
+    bool initialising = false;
+    HMENU systemMenu = nullptr;
+    HWND initialFocus = nullptr;
+};
+
+// Register/Unregister and Find work from any thread; the record may only be read and
+// written on its owning thread (Lookup checks both).
+HWND RegisterWindow(std::unique_ptr<WindowRecord> record);
+// The record of a live window owned by the calling thread, or nullptr.
+WindowRecord* Lookup(HWND hwnd);
+// The record of a live window whatever its thread: only a null check is safe off the
+// owning thread (the window may be destroyed meanwhile).
+WindowRecord* LookupAnyThread(HWND hwnd);
+bool IsOwnerThread(HWND hwnd);
+// The owning thread and its dispatcher of a live window (any thread).
+bool OwnerOf(HWND hwnd, std::thread::id* thread, QObject** dispatcher);
+// The same, and the control's state when it may carry `msg` out on a sending thread.
+bool RouteOf(HWND hwnd, UINT msg, std::thread::id* thread, QObject** dispatcher,
+             std::shared_ptr<ControlState>* carrier);
+// The window of a widget (or of its nearest ancestor that is a window), or null.
+HWND WindowFromWidget(const QWidget* widget);
+// Child windows in creation (template) order.
+std::vector<HWND> ChildWindows(HWND parent);
+std::vector<HWND> OwnedWindows(HWND owner);
+// The first child with the control id, and a window's id (any thread, under the lock).
+HWND ChildById(HWND parent, int id);
+bool IdOf(HWND hwnd, int* id);
+HWND TopLevelOf(HWND hwnd);
+
+}  // namespace quillet::user
