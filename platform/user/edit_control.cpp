@@ -1,7 +1,7 @@
 // The edit control: single-line over QLineEdit, multi-line over QPlainTextEdit.
 //
 // What the edit holds, its window text and the selection that messages set, is an
-// EditState; the messages that read or change them are carried out there, from any
+// EditState; the messages that read or change them are handled there, from any
 // thread. Qt shows
 // the state at the edit's next frame: the document takes the changes since the last
 // frame together, a run of lines put on top as one insert, and the cursor follows the
@@ -153,15 +153,12 @@ public:
             this->setMaxLength(1 << 24);
         }
     }
-    ~EditWidget() override { m_state->Retire(); }
 
     std::shared_ptr<ControlState> State() override { return m_state; }
 
     LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         HWND h = this->m_hwnd;
-        if (std::ranges::find(EditState::kCarried, msg) != std::end(EditState::kCarried))
-            return m_state->Carry(msg, wParam, lParam);
         switch (msg) {
         case WM_SETFONT: {
             DefWindowProcW(h, msg, wParam, 0);
@@ -327,7 +324,7 @@ private:
         ReleaseUnseenLayouts();  // a paint need not come before the next frame
         // Either changes are left, or more may have come while these were shown: the
         // next frame looks, and ends the chain with an empty take.
-        m_frame.Request();
+        m_frame.Schedule();
     }
 
     // Shows the changes taken from the state and not shown yet, until `budget` is spent;
@@ -338,7 +335,7 @@ private:
         if constexpr (kMulti) {
             ShowChanges(budget);
         } else if (m_shownUpTo < u.changes.size()) {
-            this->setText(ToDisplay(u.Text(u.changes.back())));  // each is the whole line
+            this->setText(ToDisplay(u.TextOf(u.changes.back())));  // each is the whole line
             m_shownUpTo = u.changes.size();
         }
         if (m_shownUpTo < u.changes.size())
@@ -369,7 +366,7 @@ private:
         for (auto run = u.changes.begin() + static_cast<std::ptrdiff_t>(m_shownUpTo);
              run != end && std::chrono::nanoseconds(clock.nsecsElapsed()) < budget;) {
             if (run->whole) {
-                this->setPlainText(ToDisplay(u.Text(*run)));
+                this->setPlainText(ToDisplay(u.TextOf(*run)));
                 if (run->toTop)
                     x = top = 0;
                 above = 0;
@@ -387,7 +384,7 @@ private:
                 length += static_cast<qsizetype>(c->length);
             text.reserve(length);
             for (auto c = next; c != run;)
-                AppendDisplay(text, u.Text(*--c));
+                AppendDisplay(text, u.TextOf(*--c));
             const int blocks = doc->blockCount();
             const int start = DocumentPosition(static_cast<int>(run->at));
             const bool aboveView = doc->findBlock(start).blockNumber() <= top + above;
@@ -420,9 +417,9 @@ private:
             SetCursorKeepingView(c);
         } else {
             const QString shown = this->text();
-            auto toShown = [&](int mirror) {
+            auto toShown = [&](int inText) {
                 qsizetype pos = 0;
-                for (int m = 0; m < mirror && pos < shown.size(); ++pos)
+                for (int m = 0; m < inText && pos < shown.size(); ++pos)
                     m += shown[pos] == QChar(u'\n') ? 2 : 1;
                 return static_cast<int>(pos);
             };
@@ -446,38 +443,38 @@ private:
     {
         if constexpr (kMulti) {
             const QTextCursor c = this->textCursor();
-            auto toMirror = [&](int pos) { return pos + std::max(0, this->document()->findBlock(pos).blockNumber()); };
-            return {toMirror(c.anchor()), toMirror(c.position())};
+            auto inText = [&](int pos) { return pos + std::max(0, this->document()->findBlock(pos).blockNumber()); };
+            return {inText(c.anchor()), inText(c.position())};
         } else {
             const QString shown = this->text();
-            auto toMirror = [&](int pos) { return pos + static_cast<int>(shown.left(pos).count(QChar(u'\n'))); };
+            auto inText = [&](int pos) { return pos + static_cast<int>(shown.left(pos).count(QChar(u'\n'))); };
             const int caret = this->cursorPosition();
             int anchor = caret;
             if (this->hasSelectedText())
                 anchor = this->selectionStart() == caret ? this->selectionEnd() : this->selectionStart();
-            return {toMirror(anchor), toMirror(caret)};
+            return {inText(anchor), inText(caret)};
         }
     }
 
     // The document position of a window-text position. Block k starts at its document
     // position + k in the window text; the block is found by halving, so a long text is
     // not walked.
-    int DocumentPosition(int mirror) const
+    int DocumentPosition(int inText) const
     {
-        if (mirror <= 0)
+        if (inText <= 0)
             return 0;  // where every line of the result box goes in
         const QTextDocument* doc = this->document();
         int lo = 0, hi = doc->blockCount() - 1;
         while (lo < hi) {
             int mid = lo + (hi - lo + 1) / 2;
-            if (doc->findBlockByNumber(mid).position() + mid <= mirror)
+            if (doc->findBlockByNumber(mid).position() + mid <= inText)
                 lo = mid;
             else
                 hi = mid - 1;
         }
         QTextBlock b = doc->findBlockByNumber(lo);
         // Between the CR and the LF of a break: the end of the line.
-        return std::min(mirror - lo, b.position() + b.length() - 1);
+        return std::min(inText - lo, b.position() + b.length() - 1);
     }
 
     int LinesInView() const

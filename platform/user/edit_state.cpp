@@ -5,7 +5,7 @@
 
 namespace quillet::user {
 
-std::u16string TextMirror::substr(size_t pos, size_t n) const
+std::u16string WindowText::substr(size_t pos, size_t n) const
 {
     n = std::min(n, size() - pos);
     std::u16string out(n, u'\0');
@@ -13,26 +13,26 @@ std::u16string TextMirror::substr(size_t pos, size_t n) const
     return out;
 }
 
-void TextMirror::CopyOut(size_t pos, size_t n, char16_t* out) const
+void WindowText::CopyOut(size_t pos, size_t n, char16_t* out) const
 {
     const auto from = m_chars.begin() + static_cast<std::ptrdiff_t>(pos);
     std::copy(from, from + static_cast<std::ptrdiff_t>(n), out);  // block by block
 }
 
-void TextMirror::assign(std::u16string_view text)
+void WindowText::assign(std::u16string_view text)
 {
     m_chars.assign(text.begin(), text.end());
     m_chars.shrink_to_fit();
 }
 
-void TextMirror::replace(size_t pos, size_t len, std::u16string_view text)
+void WindowText::replace(size_t pos, size_t len, std::u16string_view text)
 {
     const auto from = m_chars.begin() + static_cast<std::ptrdiff_t>(pos);
     auto at = len > 0 ? m_chars.erase(from, from + static_cast<std::ptrdiff_t>(len)) : from;
     m_chars.insert(at, text.begin(), text.end());
 }
 
-LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT EditState::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     std::unique_lock lock(m_mutex);
     if (m_retired)
@@ -47,7 +47,7 @@ LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
         m_sel = {};
         ShowWhole(true);
         m_selSet = true;
-        m_frame->Request();
+        m_frame->Schedule();
         return TRUE;
     }
     case WM_GETTEXT: {
@@ -65,7 +65,7 @@ LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
         // Selecting does not scroll on the platform; replacing and the user do.
         m_sel = Clamp(static_cast<int>(wParam), static_cast<int>(lParam));
         m_selSet = true;
-        m_frame->Request();
+        m_frame->Schedule();
         return 0;
     case EM_GETLINECOUNT:
         // A single-line edit shows a line break as a character of the line.
@@ -126,7 +126,7 @@ bool EditState::WaitForRoom(std::unique_lock<std::mutex>& lock)
 void EditState::Replace(std::u16string_view text)
 {
     const size_t start = static_cast<size_t>(m_sel.Start()), end = static_cast<size_t>(m_sel.End());
-    const bool local = m_multiLine && Local(start, end, text);
+    const bool inPlace = m_multiLine && !MakesOrBreaksALineBreak(start, end, text);
     // The breaks a CR or LF at the edges could make or part are counted with the range.
     const size_t edge = start > 0 ? start - 1 : 0;
     m_lineBreaks -= LineBreaks(edge, end + 1);
@@ -134,12 +134,12 @@ void EditState::Replace(std::u16string_view text)
     m_lineBreaks += LineBreaks(edge, start + text.size() + 1);
     const int caret = static_cast<int>(start + text.size());
     m_sel = {caret, caret};
-    if (local)
+    if (inPlace)
         Push({start, end - start}, text);
     else
         ShowWhole(false);  // the line breaks around it change too
     m_selSet = m_waiting.scrollToCaret = true;
-    m_frame->Request();
+    m_frame->Schedule();
 }
 
 void EditState::Push(Change change, std::u16string_view text)
@@ -168,13 +168,13 @@ void EditState::ShowWhole(bool toTop)
 }
 
 // Whether a CR and an LF would meet or part at the edges of the replaced range.
-bool EditState::Local(size_t start, size_t end, std::u16string_view text) const
+bool EditState::MakesOrBreaksALineBreak(size_t start, size_t end, std::u16string_view text) const
 {
     const size_t old = m_text.size();
     auto isPair = [&](size_t at) { return at > 0 && at < old && m_text[at - 1] == u'\r' && m_text[at] == u'\n'; };
     char16_t before = start > 0 ? m_text[start - 1] : 0, after = end < old ? m_text[end] : 0;
     char16_t first = text.empty() ? after : text.front(), last = text.empty() ? before : text.back();
-    return !isPair(start) && !isPair(end) && !(before == u'\r' && first == u'\n') && !(last == u'\r' && after == u'\n');
+    return isPair(start) || isPair(end) || (before == u'\r' && first == u'\n') || (last == u'\r' && after == u'\n');
 }
 
 // The CR LF pairs whose CR lies in [from, to).

@@ -1,7 +1,7 @@
 // Private: what an edit control holds apart from how Qt shows it. The window text, CR
 // LF between lines exactly as it was set; the selection that messages set and read;
 // and the changes Qt has not shown yet. The messages that read or change these are
-// carried out here under the edit's lock, on whichever thread sends them; the edit's
+// handled here under the edit's lock, on whichever thread sends them; the edit's
 // thread shows the result at its next frame.
 #pragma once
 
@@ -27,13 +27,11 @@ namespace quillet::user {
 // there at the cost of their own length and never moves the text it holds: a
 // contiguous buffer would now and then have to be copied whole into a larger one, and
 // at a hundred thousand lines that copy held the window's thread for a tenth of a second.
-class TextMirror {
+class WindowText {
 public:
     size_t size() const { return m_chars.size(); }
-    bool empty() const { return m_chars.empty(); }
     char16_t operator[](size_t i) const { return m_chars[i]; }
     std::u16string substr(size_t pos, size_t n) const;
-    std::u16string str() const { return substr(0, size()); }
     void CopyOut(size_t pos, size_t n, char16_t* out) const;
     void assign(std::u16string_view text);
     void replace(size_t pos, size_t len, std::u16string_view text);
@@ -52,7 +50,7 @@ struct EditSelection {
 
 class EditState : public ControlState {
 public:
-    static constexpr UINT kCarried[] = {WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, EM_SETSEL,
+    static constexpr UINT kHandled[] = {WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, EM_SETSEL,
                                         EM_GETSEL,  EM_REPLACESEL, EM_GETLINECOUNT};
 
     // A multi-line edit shows a change in place where it can; a single-line edit shows
@@ -62,8 +60,8 @@ public:
     {
     }
 
-    std::span<const UINT> Carried() const override { return kCarried; }
-    LRESULT Carry(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    std::span<const UINT> HandledMessages() const override { return kHandled; }
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void Retire() override;
 
     // A change Qt has yet to show: `removed` characters at `at` became the text, positions
@@ -86,7 +84,7 @@ public:
         // whether a replacement brings its caret into view.
         std::optional<EditSelection> selection;
         bool scrollToCaret = false;
-        std::u16string_view Text(const Change& c) const { return std::u16string_view(texts).substr(c.from, c.length); }
+        std::u16string_view TextOf(const Change& c) const { return std::u16string_view(texts).substr(c.from, c.length); }
         bool Empty() const { return changes.empty() && !selection; }
     };
     // Everything waiting, oldest change first. `spent`, the update the caller is done
@@ -106,7 +104,7 @@ private:
     void Replace(std::u16string_view text);
     void Push(Change change, std::u16string_view text);
     void ShowWhole(bool toTop);
-    bool Local(size_t start, size_t end, std::u16string_view text) const;
+    bool MakesOrBreaksALineBreak(size_t start, size_t end, std::u16string_view text) const;
     size_t LineBreaks(size_t from, size_t to) const;
 
     mutable std::mutex m_mutex;
@@ -115,7 +113,7 @@ private:
     NextFrame* m_frame;
     const std::thread::id m_owner;
     bool m_retired = false;
-    TextMirror m_text;
+    WindowText m_text;
     size_t m_lineBreaks = 0;  // CR LF pairs in the text
     EditSelection m_sel;
     // Not yet shown: the changes since Qt last took them, and whether the program set

@@ -21,8 +21,8 @@ public:
     // `show` runs on the widget's thread at the frame.
     NextFrame(QWidget* widget, std::function<void()> show);
     ~NextFrame();
-    // Any thread, while the widget lives.
-    void Request();
+    // Asks for the next frame. Any thread, while the widget lives.
+    void Schedule();
     // The widget's event handler offers each event first; true when it was the frame's.
     bool Event(QEvent* e);
     // The time between two frames of the widget's screen.
@@ -32,7 +32,7 @@ private:
     QWidget* m_widget;
     std::function<void()> m_show;
     QTimer* m_timer;
-    std::atomic<bool> m_requested{false};
+    std::atomic<bool> m_scheduled{false};
 };
 
 }  // namespace quillet::user

@@ -30,6 +30,27 @@ PreTranslateHook g_preTranslateHook = nullptr;
 
 ULONG_PTR Key(HWND h) { return reinterpret_cast<ULONG_PTR>(h); }
 
+// The record of a live window, with g_mutex held.
+WindowRecord* FindLocked(HWND hwnd)
+{
+    auto it = g_windows.find(Key(hwnd));
+    return it == g_windows.end() ? nullptr : it->second.get();
+}
+
+// The one place that decides which messages run on the thread that sends them: those
+// the control's state handles, unless an attached object has code of its own for one
+// (a window procedure or message-map entry), which must run on the owning thread. Asked
+// on the owning thread, while the object is whole: a sender reads only the answer.
+std::vector<UINT> OnSendingThread(const ControlState* state, SubclassProc proc, SubclassSees sees, void* ctx)
+{
+    std::vector<UINT> messages;
+    if (state)
+        for (UINT msg : state->HandledMessages())
+            if (!proc || (sees && !sees(ctx, msg)))
+                messages.push_back(msg);
+    return messages;
+}
+
 }  // namespace
 
 HWND RegisterWindow(std::unique_ptr<WindowRecord> record)
@@ -40,8 +61,7 @@ HWND RegisterWindow(std::unique_ptr<WindowRecord> record)
     HWND h = reinterpret_cast<HWND>(g_nextId);
     record->hwnd = h;
     record->ownerThread = std::this_thread::get_id();
-    if (record->state)
-        record->carriedAnywhere.assign(record->state->Carried().begin(), record->state->Carried().end());
+    record->onSendingThread = OnSendingThread(record->state.get(), record->subclass, nullptr, nullptr);
     g_order.push_back(h);
     g_windows.emplace(g_nextId, std::move(record));
     return h;
@@ -49,48 +69,37 @@ HWND RegisterWindow(std::unique_ptr<WindowRecord> record)
 
 WindowRecord* LookupAnyThread(HWND hwnd)
 {
-    if (!hwnd)
-        return nullptr;
     std::lock_guard lock(g_mutex);
-    auto it = g_windows.find(Key(hwnd));
-    return it == g_windows.end() ? nullptr : it->second.get();
+    return FindLocked(hwnd);
 }
 
 WindowRecord* Lookup(HWND hwnd)
 {
-    if (!hwnd)
-        return nullptr;
     std::lock_guard lock(g_mutex);
-    auto it = g_windows.find(Key(hwnd));
-    if (it == g_windows.end() || it->second->ownerThread != std::this_thread::get_id())
-        return nullptr;
-    return it->second.get();
+    WindowRecord* rec = FindLocked(hwnd);
+    return rec && rec->ownerThread == std::this_thread::get_id() ? rec : nullptr;
 }
 
-bool IsOwnerThread(HWND hwnd) { return Lookup(hwnd) != nullptr; }
-
-bool RouteOf(HWND hwnd, UINT msg, std::thread::id* thread, QObject** dispatcher,
-             std::shared_ptr<ControlState>* carrier)
+bool OwnerOf(HWND hwnd, Owner* owner)
 {
-    if (!hwnd)
-        return false;
     std::lock_guard lock(g_mutex);
-    auto it = g_windows.find(Key(hwnd));
-    if (it == g_windows.end())
+    const WindowRecord* rec = FindLocked(hwnd);
+    if (!rec)
         return false;
-    const WindowRecord& rec = *it->second;
-    *thread = rec.ownerThread;
-    *dispatcher = rec.dispatcher;
-    const auto& anywhere = rec.carriedAnywhere;
-    if (std::find(anywhere.begin(), anywhere.end(), msg) != anywhere.end())
-        *carrier = rec.state;
+    *owner = {rec->ownerThread, rec->dispatcher};
     return true;
 }
 
-bool OwnerOf(HWND hwnd, std::thread::id* thread, QObject** dispatcher)
+bool RouteOf(HWND hwnd, UINT msg, Owner* owner, std::shared_ptr<ControlState>* onSendingThread)
 {
-    std::shared_ptr<ControlState> none;
-    return RouteOf(hwnd, WM_NULL, thread, dispatcher, &none);  // no state carries WM_NULL
+    std::lock_guard lock(g_mutex);
+    const WindowRecord* rec = FindLocked(hwnd);
+    if (!rec)
+        return false;
+    *owner = {rec->ownerThread, rec->dispatcher};
+    if (std::ranges::find(rec->onSendingThread, msg) != rec->onSendingThread.end())
+        *onSendingThread = rec->state;
+    return true;
 }
 
 HWND WindowFromWidget(const QWidget* widget)
@@ -130,10 +139,10 @@ HWND ChildById(HWND parent, int id)
 bool IdOf(HWND hwnd, int* id)
 {
     std::lock_guard lock(g_mutex);
-    auto it = g_windows.find(Key(hwnd));
-    if (it == g_windows.end())
+    const WindowRecord* rec = FindLocked(hwnd);
+    if (!rec)
         return false;
-    *id = it->second->id;
+    *id = rec->id;
     return true;
 }
 
@@ -161,22 +170,16 @@ HWND TopLevelOf(HWND hwnd)
     return rec ? rec->hwnd : nullptr;
 }
 
-// Asked here, on the owning thread, while the object is whole: a sender on another
-// thread reads only the answer.
 void SetSubclass(HWND hwnd, SubclassProc proc, void* ctx, SubclassSees sees)
 {
     WindowRecord* rec = Lookup(hwnd);
     if (!rec)
         return;
-    std::vector<UINT> anywhere;
-    if (rec->state)
-        for (UINT msg : rec->state->Carried())
-            if (!proc || (sees && !sees(ctx, msg)))
-                anywhere.push_back(msg);
+    std::vector<UINT> onSendingThread = OnSendingThread(rec->state.get(), proc, sees, ctx);
     std::lock_guard lock(g_mutex);
     rec->subclass = proc;
     rec->subclassCtx = ctx;
-    rec->carriedAnywhere = std::move(anywhere);
+    rec->onSendingThread = std::move(onSendingThread);
 }
 
 void SetPermanent(HWND hwnd, void* object)
@@ -253,9 +256,12 @@ void Retire(HWND hwnd)
         }
         std::erase(g_order, hwnd);
     }
+    // Every window's widget goes through here before it is deleted: the state is retired
+    // while the frame it asks for still exists, and its waiting senders go with the
+    // window's other senders.
     if (dead && dead->state)
         dead->state->Retire();
-    ReleasePendingRequests(hwnd);
+    ReleasePendingSends(hwnd);
 }
 
 void SendDestroy(HWND hwnd)

@@ -39,10 +39,10 @@ struct WindowRecord {
     WindowHost* host = nullptr;
     std::thread::id ownerThread;
     QObject* dispatcher = nullptr;  // lives on the owning thread
-    // Read from any thread under the registry's lock: the control's state, and which of
-    // the messages it carries may be carried out on a sending thread.
+    // Read from any thread under the registry's lock: the control's state, and those of
+    // the messages it handles that run on the thread that sends them.
     std::shared_ptr<ControlState> state;
-    std::vector<UINT> carriedAnywhere;
+    std::vector<UINT> onSendingThread;
 
     HWND parent = nullptr;  // child windows: the parent; top-level windows: null
     HWND owner = nullptr;   // top-level windows: the owner
@@ -96,12 +96,16 @@ WindowRecord* Lookup(HWND hwnd);
 // The record of a live window whatever its thread: only a null check is safe off the
 // owning thread (the window may be destroyed meanwhile).
 WindowRecord* LookupAnyThread(HWND hwnd);
-bool IsOwnerThread(HWND hwnd);
-// The owning thread and its dispatcher of a live window (any thread).
-bool OwnerOf(HWND hwnd, std::thread::id* thread, QObject** dispatcher);
-// The same, and the control's state when it may carry `msg` out on a sending thread.
-bool RouteOf(HWND hwnd, UINT msg, std::thread::id* thread, QObject** dispatcher,
-             std::shared_ptr<ControlState>* carrier);
+// Where a live window's messages run (any thread): its owning thread, whose dispatcher
+// takes what other threads send or post to it.
+struct Owner {
+    std::thread::id thread;
+    QObject* dispatcher = nullptr;
+};
+bool OwnerOf(HWND hwnd, Owner* owner);
+// The same for one message, and the control's state when that message runs on the
+// sending thread (null: it runs on the owning thread).
+bool RouteOf(HWND hwnd, UINT msg, Owner* owner, std::shared_ptr<ControlState>* onSendingThread);
 // The window of a widget (or of its nearest ancestor that is a window), or null.
 HWND WindowFromWidget(const QWidget* widget);
 // Child windows in creation (template) order.
