@@ -9,7 +9,7 @@
 //                                               N lines put on top of the result box alone,
 //                                               then scrolled through; with --input, the
 //                                               user clicks in the box, selects all and
-//                                               copies every 100 ms meanwhile
+//                                               copies every 50 ms meanwhile
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -224,7 +224,7 @@ int RunPrepends(long count, bool input)
     double sent = 0, shown = 0, longestLine = 0;
     int copies = 0;
     QTimer user;
-    user.setInterval(100);
+    user.setInterval(50);
     QTimer watch;
     watch.setInterval(5);
     bool started = false;
