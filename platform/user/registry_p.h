@@ -89,7 +89,7 @@ struct WindowRecord {
     HWND initialFocus = nullptr;
 };
 
-// Register/Unregister and Find work from any thread; the record may only be read and
+// Registering and the lookups work from any thread; the record may only be read and
 // written on its owning thread (Lookup checks both).
 HWND RegisterWindow(std::unique_ptr<WindowRecord> record);
 // The record of a live window owned by the calling thread, or nullptr.
