@@ -39,6 +39,8 @@ public:
     virtual void OnCancel();      // EndDialog(IDCANCEL)
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
     BOOL PreTranslateMessage(MSG* pMsg) override;  // Enter, Esc and Tab of the dialog manager
+    // Not a dialog the dialog manager places itself (DS_CENTER, DS_CENTERMOUSE, DS_ABSALIGN).
+    BOOL CheckAutoCenter() override;
 
     UINT m_nIDHelp = 0;  // the template id
     CWnd* m_pParentWnd = nullptr;

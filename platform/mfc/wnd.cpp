@@ -244,11 +244,55 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
+namespace {
+
+// A modal dialog that its WM_INITDIALOG left hidden and where the dialog manager put it
+// is centred over its owner then, as the framework does; the dialog manager itself
+// places it only by its template.
+struct InitDialogPlacement {
+    RECT rectOld{};
+    DWORD styleOld = 0;
+
+    explicit InitDialogPlacement(CWnd* pWnd)
+    {
+        pWnd->GetWindowRect(&rectOld);
+        styleOld = pWnd->GetStyle();
+    }
+
+    void AfterInit(CWnd* pWnd) const
+    {
+        if ((styleOld & WS_VISIBLE) || (pWnd->GetStyle() & (WS_VISIBLE | WS_CHILD)))
+            return;
+        CRect rect;
+        pWnd->GetWindowRect(&rect);
+        if (rect.left != rectOld.left || rect.top != rectOld.top)
+            return;
+        // Modal: its owner, if it has one, is disabled while it runs.
+        HWND hWndOwner = ::GetParent(pWnd->m_hWnd);
+        if (hWndOwner && ::IsWindowEnabled(hWndOwner))
+            return;
+        if (pWnd->CheckAutoCenter())
+            pWnd->CenterWindow();
+    }
+};
+
+}  // namespace
+
+BOOL CWnd::CheckAutoCenter() { return TRUE; }
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     LRESULT dummy = 0;
     if (!pResult)
         pResult = &dummy;
+    if (message == WM_INITDIALOG) {
+        const InitDialogPlacement placement(this);
+        const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message, 0, 0);
+        BOOL handled = e ? e->pfn(this, wParam, lParam, pResult) : FALSE;
+        if (m_hWnd)
+            placement.AfterInit(this);
+        return handled;
+    }
     if (message == WM_COMMAND) {
         if (OnCommand(wParam, lParam)) {
             *pResult = 1;
@@ -441,16 +485,31 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
 }
 void CWnd::CenterWindow(CWnd* pAlternateOwner)
 {
-    CRect rc, owner;
+    HWND hWndCenter = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetParent(m_hWnd);
+    if (hWndCenter && (!::IsWindowVisible(hWndCenter) || ::IsIconic(hWndCenter)))
+        hWndCenter = nullptr;
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!::GetMonitorInfoW(::MonitorFromWindow(hWndCenter ? hWndCenter : m_hWnd, MONITOR_DEFAULTTONEAREST), &info))
+        return;
+    const CRect area(info.rcWork);
+    CRect center = area;
+    if (hWndCenter)
+        ::GetWindowRect(hWndCenter, &center);
+    CRect rc;
     GetWindowRect(&rc);
-    HWND o = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetParent(m_hWnd);
-    if (o)
-        ::GetWindowRect(o, &owner);
-    else
-        owner = CRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    int x = owner.left + (owner.Width() - rc.Width()) / 2;
-    int y = owner.top + (owner.Height() - rc.Height()) / 2;
-    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    int x = (center.left + center.right) / 2 - rc.Width() / 2;
+    int y = (center.top + center.bottom) / 2 - rc.Height() / 2;
+    // Inside the work area; its top-left corner wins when the window is the bigger.
+    if (x + rc.Width() > area.right)
+        x = area.right - rc.Width();
+    if (x < area.left)
+        x = area.left;
+    if (y + rc.Height() > area.bottom)
+        y = area.bottom - rc.Height();
+    if (y < area.top)
+        y = area.top;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }

@@ -9,14 +9,14 @@
 
 namespace quillet::user {
 
-// Creates a hidden dialog and its controls from the template; onCreated runs right
-// after the dialog window exists (before any message reaches it), so an object can
-// take its messages. Sends WM_SETFONT, then WM_INITDIALOG (focus to the first tab
+// Creates a hidden dialog and its controls from the template, where the template
+// says; onCreated runs right after the dialog window exists (before any
+// message reaches it). Sends WM_SETFONT, then WM_INITDIALOG (focus to the first tab
 // stop when it returns nonzero). Null on failure.
 HWND CreateDialogFromTemplate(const DialogTemplate& tmpl, HWND owner,
                               const std::function<void(HWND)>& onCreated, LPARAM initParam = 0);
-// Positions and shows the dialog, disables the owner, runs the modal loop until
-// EndDialog, re-enables the owner and returns the code (the window is not destroyed).
+// Places and shows the dialog, runs the modal loop until EndDialog, hides it and returns the code
+// (the window is not destroyed; the owner is DialogBoxParamW's business).
 INT_PTR RunModalLoop(HWND hDlg);
 // The innermost running modal dialog of the calling thread, or null.
 HWND ActiveModalDialog();

@@ -182,24 +182,19 @@ QScreen* ScreenOf(QWidget* w)
     return s ? s : QGuiApplication::primaryScreen();
 }
 
+// Where the dialog manager puts a dialog as it shows it: DS_CENTER in the middle of the
+// work area, otherwise where the template (or its WM_INITDIALOG) put it; either way
+// inside the work area, its top-left corner winning when it is too big. Centring over
+// the owner is the class framework's business, in WM_INITDIALOG.
 void Place(WindowRecord* rec)
 {
     QWidget* w = rec->widget;
     WindowRecord* owner = Lookup(rec->owner);
     QScreen* screen = ScreenOf(owner ? owner->widget : nullptr);
     QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    QSize size = w->frameGeometry().size();
-    QRect target;
-    if (rec->style & DS_CENTER) {
-        target = QRect(QPoint(0, 0), size);
+    QRect target = w->frameGeometry();
+    if (rec->style & DS_CENTER)
         target.moveCenter(work.center());
-    } else if (owner && !rec->movedDuringInit) {
-        target = QRect(QPoint(0, 0), size);
-        target.moveCenter(owner->widget->frameGeometry().center());
-    } else {
-        return;
-    }
-    // Kept inside the work area, its top-left corner winning when it is too big.
     target.moveLeft(std::max(work.left(), std::min(target.left(), work.right() + 1 - target.width())));
     target.moveTop(std::max(work.top(), std::min(target.top(), work.bottom() + 1 - target.height())));
     w->move(target.topLeft());
@@ -293,13 +288,11 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND owner, const std::fu
         return nullptr;
     NameFieldsByLabels(h);
 
-    Lookup(h)->initialising = true;
     HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
     LRESULT focusDefault = SendMessageW(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
     r = Lookup(h);
     if (!r)
         return nullptr;
-    r->initialising = false;
     if (focusDefault && first)
         r->initialFocus = first;
     return h;
@@ -327,10 +320,6 @@ INT_PTR RunModalLoop(HWND hDlg)
     rec->widget->activateWindow();
     if (rec->initialFocus)
         SetFocus(rec->initialFocus);
-    bool disabledOwner = owner && IsWindowEnabled(owner);
-    if (disabledOwner)
-        EnableWindow(owner, FALSE);
-
     QEventLoop loop;
     rec->modalLoop = &loop;
     t_modalStack.push_back(hDlg);
@@ -343,12 +332,8 @@ INT_PTR RunModalLoop(HWND hDlg)
         r->modalLoop = nullptr;
         result = r->modalResult;
     }
-    if (disabledOwner)
-        EnableWindow(owner, TRUE);
     if (Lookup(hDlg))
         ShowWindow(hDlg, SW_HIDE);
-    if (WindowRecord* o = Lookup(owner); o && o->widget->isVisible())
-        o->widget->activateWindow();
     return result;
 }
 
@@ -416,7 +401,12 @@ INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR lpTemplateName, HWND hWndParent, DLGP
     auto tmpl = LoadDialogTemplate(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpTemplateName)));
     if (!tmpl)
         return -1;
+    // The owner is disabled before the dialog exists, so WM_INITDIALOG already finds
+    // it so, and enabled again before the dialog goes, so it takes the activation back.
     HWND owner = hWndParent ? GetAncestor(hWndParent, GA_ROOT) : nullptr;
+    const bool disabledOwner = owner && IsWindowEnabled(owner);
+    if (disabledOwner)
+        EnableWindow(owner, FALSE);
     HWND h = CreateDialogFromTemplate(
         *tmpl, owner,
         [lpDialogFunc](HWND created) {
@@ -424,11 +414,13 @@ INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR lpTemplateName, HWND hWndParent, DLGP
                 rec->dialogProc = lpDialogFunc;
         },
         dwInitParam);
-    if (!h)
-        return -1;
-    INT_PTR result = RunModalLoop(h);
-    if (IsWindow(h))
+    INT_PTR result = h ? RunModalLoop(h) : -1;
+    if (disabledOwner)
+        EnableWindow(owner, TRUE);
+    if (h && IsWindow(h))
         DestroyWindow(h);
+    if (WindowRecord* o = Lookup(owner); o && o->widget->isVisible())
+        o->widget->activateWindow();
     return result;
 }
 
@@ -493,9 +485,19 @@ BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
     }
     case VK_RETURN: {
         HWND focus = GetFocus();
-        if (WindowRecord* f = Lookup(focus); f && f->kind == WindowKind::Edit && (f->style & ES_MULTILINE) &&
-                                              (f->style & ES_WANTRETURN))
-            return FALSE;
+        // A multi-line edit wants every key, Enter too. With ES_WANTRETURN it keeps it; without,
+        // it hands it to the dialog's default button (IDOK) when the dialog has one, and
+        // keeps it when not: Enter there does not end a dialog without an OK button.
+        if (WindowRecord* f = Lookup(focus); f && f->kind == WindowKind::Edit && (f->style & ES_MULTILINE)) {
+            if (f->style & ES_WANTRETURN)
+                return FALSE;
+            HWND ok = GetDlgItem(hDlg, IDOK);
+            if (ok && IsWindowEnabled(ok) && !KeyControl()) {
+                SetFocus(ok);
+                SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+            }
+            return TRUE;
+        }
         int id = IDOK;
         HWND ctl = GetDlgItem(hDlg, IDOK);
         // A focused push button is the default one; an owner-drawn button never is.

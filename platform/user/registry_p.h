@@ -83,8 +83,6 @@ struct WindowRecord {
     QEventLoop* modalLoop = nullptr;
     bool endDialog = false;
     INT_PTR modalResult = 0;
-    bool movedDuringInit = false;
-    bool initialising = false;
     HMENU systemMenu = nullptr;
     HWND initialFocus = nullptr;
 };

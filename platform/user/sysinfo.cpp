@@ -4,12 +4,14 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 #include <QtGui/QScreen>
+#include <QtWidgets/QWidget>
 
 #include <map>
 #include <mutex>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/registry_p.h"
 #include "platform/user/window.h"
 
 namespace {
@@ -88,4 +90,35 @@ int GetSystemMetrics(int nIndex)
     case SM_CYDOUBLECLK: return 4;
     default: return 0;
     }
+}
+
+using quillet::user::Lookup;
+using quillet::user::TopLevelOf;
+using quillet::user::WindowRecord;
+
+// A monitor is one of Qt's screens; its handle is the screen object's address, checked
+// against the screens there are now before it is looked into.
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags)
+{
+    QScreen* screen = nullptr;
+    if (WindowRecord* rec = Lookup(TopLevelOf(hwnd)); rec && rec->widget)
+        screen = rec->widget->screen();
+    if (!screen && dwFlags != MONITOR_DEFAULTTONULL)
+        screen = QGuiApplication::primaryScreen();
+    return reinterpret_cast<HMONITOR>(screen);
+}
+
+BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi)
+{
+    if (!lpmi || lpmi->cbSize != sizeof(MONITORINFO))
+        return FALSE;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    auto* screen = reinterpret_cast<QScreen*>(hMonitor);
+    if (!screen || !screens.contains(screen))
+        return FALSE;
+    auto toRect = [](const QRect& r) { return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; };
+    lpmi->rcMonitor = toRect(screen->geometry());
+    lpmi->rcWork = toRect(screen->availableGeometry());
+    lpmi->dwFlags = screen == QGuiApplication::primaryScreen() ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
 }

@@ -524,6 +524,24 @@ using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT*;
 BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
 
+// Monitors: the screens the desktop is on, each with its work area (without the
+// panels). Coordinates are the desktop's.
+constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+using LPMONITORINFO = MONITORINFO*;
+constexpr DWORD MONITORINFOF_PRIMARY = 1;
+// The monitor the window is on; for a window on none, as dwFlags says.
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
+// FALSE for a monitor that is gone or a cbSize that is not sizeof(MONITORINFO).
+BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi);
+
 // System metrics and colours (colours follow the desktop's palette).
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;

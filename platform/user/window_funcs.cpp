@@ -125,8 +125,6 @@ BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags)
         QWidget* w = rec->widget;
         if (!(uFlags & SWP_NOMOVE)) {
             w->move(X, Y);
-            if (rec->initialising)
-                rec->movedDuringInit = true;
         }
         if (!(uFlags & SWP_NOSIZE)) {
             // A window of fixed size (no sizing border) is fixed at the new size, so the

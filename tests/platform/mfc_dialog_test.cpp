@@ -206,7 +206,7 @@ TEST(Dialog, KeyboardEndsTheDialogAsTheDialogManagerDoes)
         CTestDlg dlg(61001);
         INT_PTR r = RunModal(dlg, [&] {
             // Not a push button: Enter means the default command.
-            SetFocus(::GetDlgItem(dlg.m_hWnd, 1007));
+            SetFocus(::GetDlgItem(dlg.m_hWnd, 1004));
             QWidget* focus = WidgetOf(GetFocus());
             ASSERT_NE(focus, nullptr) << c.name;
             c.act(focus, WidgetOf(dlg.m_hWnd));
@@ -214,6 +214,21 @@ TEST(Dialog, KeyboardEndsTheDialogAsTheDialogManagerDoes)
         EXPECT_EQ(r, c.expected) << c.name;
         EXPECT_EQ(dlg.okCalls, c.okCalls) << c.name;
     }
+}
+
+// A multi-line edit wants Enter: without a default button (no IDOK control) it keeps it,
+// and the dialog goes on; Esc it passes on.
+TEST(Dialog, AMultiLineEditKeepsEnterWhereThereIsNoDefaultButton)
+{
+    CTestDlg dlg(61001);
+    INT_PTR r = RunModal(dlg, [&] {
+        HWND box = ::GetDlgItem(dlg.m_hWnd, 1007);
+        SetFocus(box);
+        QTest::keyClick(WidgetOf(box), Qt::Key_Return);
+        QTest::keyClick(WidgetOf(box), Qt::Key_Escape);
+    });
+    EXPECT_EQ(dlg.okCalls, 0);
+    EXPECT_EQ(r, IDCANCEL);
 }
 
 TEST(Dialog, EnterOnAFocusedPushButtonClicksThatButton)
