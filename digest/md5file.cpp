@@ -109,9 +109,14 @@ int DigestToEnd(HANDLE file, const PortHandleOwner& port, Md5Context* context, B
             return 0;
         slot.overlapped.Offset = static_cast<DWORD>(hashed);
         slot.overlapped.OffsetHigh = static_cast<DWORD>(hashed >> 32);
-        if (!ReadFile(file, slot.buffer, MD5_BUFFER_SIZE, nullptr, &slot.overlapped) &&
-            GetLastError() != ERROR_IO_PENDING)
-            return 0;  // refused: no completion will come for it
+        // Windows fails a read at the end of the file with ERROR_HANDLE_EOF, when it is
+        // issued or when it completes: that failure is the end.
+        if (!ReadFile(file, slot.buffer, MD5_BUFFER_SIZE, nullptr, &slot.overlapped)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            if (GetLastError() != ERROR_IO_PENDING)
+                return 0;  // refused: no completion will come for it
+        }
         ++readsInFlight;
 
         DWORD bytes = 0;
@@ -121,6 +126,8 @@ int DigestToEnd(HANDLE file, const PortHandleOwner& port, Md5Context* context, B
         if (header == nullptr)
             return 0;  // the port failed: nothing more will come out of it
         --readsInFlight;
+        if (!ok && GetLastError() == ERROR_HANDLE_EOF)
+            break;
         if (!ok)
             return 0;  // the read failed: its bytes will never be hashed
         const DWORD got = static_cast<DWORD>(slot.overlapped.InternalHigh);
