@@ -1,5 +1,6 @@
 #include "app/about_dlg.h"
 
+#include "platform/mfc/app.h"
 #include "platform/win32.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD) {}

@@ -5,8 +5,9 @@
 
 #include "app/about_dlg.h"
 #include "pipeline/job_queue.h"
-#include "platform/win32.h"
+#include "platform/mfc/app.h"
 #include "platform/mfc/menu.h"
+#include "platform/win32.h"
 
 namespace {
 

@@ -10,6 +10,32 @@ namespace {
 constexpr UINT_PTR kFlashTimerId = 1;
 constexpr UINT kFlashPeriodMs = 500;
 
+// A static that opens something when clicked tells screen readers it is a link: its
+// window's own accessible object is annotated with that role, or the annotation is
+// taken away again. Nothing else depends on it, so a failure only leaves the static's
+// own role.
+void AnnotateLinkRole(HWND hWnd, bool link)
+{
+    HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccPropServices* pServices = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                     reinterpret_cast<LPVOID*>(&pServices)))) {
+        MSAAPROPID role = PROPID_ACC_ROLE;
+        if (link) {
+            VARIANT var;
+            ::VariantInit(&var);
+            var.vt = VT_I4;
+            var.lVal = ROLE_SYSTEM_LINK;
+            pServices->SetHwndProp(hWnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, role, var);
+        } else {
+            pServices->ClearHwndProps(hWnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &role, 1);
+        }
+        pServices->Release();
+    }
+    if (SUCCEEDED(init))
+        ::CoUninitialize();
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLabel, CStatic)
@@ -255,7 +281,7 @@ CLabel& CLabel::SetLink(BOOL bLink, BOOL bNotifyParent)
     else
         ModifyStyle(SS_NOTIFY, 0);
     // A screen reader calls it a link, not a text.
-    ::SetWindowAccessibleRole(m_hWnd, m_nLinkKind != LinkNone ? ROLE_SYSTEM_LINK : 0);
+    AnnotateLinkRole(m_hWnd, m_nLinkKind != LinkNone);
     return *this;
 }
 
@@ -305,7 +331,7 @@ CLabel& CLabel::SetMailLink(BOOL bMail, BOOL bNotifyParent)
         ModifyStyle(0, SS_NOTIFY);
     else
         ModifyStyle(SS_NOTIFY, 0);
-    ::SetWindowAccessibleRole(m_hWnd, m_nLinkKind != LinkNone ? ROLE_SYSTEM_LINK : 0);
+    AnnotateLinkRole(m_hWnd, m_nLinkKind != LinkNone);
     return *this;
 }
 

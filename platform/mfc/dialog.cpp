@@ -1,10 +1,31 @@
-// CDialog: the modal dialog over the platform's dialog windows, and data exchange.
+// CDialog: the modal dialog over the system's dialog box, and data exchange.
 #include "platform/mfc/dialog.h"
 
-#include "platform/user/dialog_template.h"
-#include "platform/user/window_p.h"
+#include "platform/mfc/app.h"
+#include "platform/mfc/msg_filter_p.h"
 
-using namespace quillet::user;
+namespace {
+
+// The dialog procedure is where the object meets its window: at WM_INITDIALOG, the
+// first message the dialog manager hands over, with the object as its parameter.
+INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_INITDIALOG)
+        return FALSE;
+    auto* pDlg = reinterpret_cast<CDialog*>(lParam);
+    // The object's own default processing of WM_INITDIALOG ends up here too; it is in
+    // place already, and there is nothing more to do.
+    if (pDlg == nullptr || CWnd::FromHandlePermanent(hWnd) != nullptr)
+        return FALSE;
+    if (!pDlg->Attach(hWnd))
+        return FALSE;
+    pDlg->SetSubclassed();
+    // This WM_INITDIALOG reached the window before the object did: it goes once more,
+    // the way every later message goes, through the object's message map.
+    return static_cast<INT_PTR>(::SendMessageW(hWnd, WM_INITDIALOG, wParam, lParam));
+}
+
+}  // namespace
 
 CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
     : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd)
@@ -38,26 +59,25 @@ CDialog::~CDialog() = default;
 
 INT_PTR CDialog::DoModal()
 {
-    auto tmpl = LoadDialogTemplate(m_nIDHelp);
-    if (!tmpl || m_hWnd)
+    if (m_hWnd)
         return -1;
-    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : ActiveModalDialog();
+    // Without a parent the dialog is owned by the thread's active window (the modal
+    // dialog it is opened from), which the system disables while this one runs.
+    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : ::GetActiveWindow();
+    if (owner)
+        owner = ::GetAncestor(owner, GA_ROOT);
     m_nModalResult = -1;
-    HWND h = CreateDialogFromTemplate(*tmpl, owner, [this](HWND created) {
-        // The object takes the dialog's messages from its first one on.
-        Attach(created);
-        SetSubclassed();
-    });
-    if (!h) {
-        if (m_hWnd)
-            Detach();
-        return -1;
+    INT_PTR result;
+    {
+        quillet::mfc::ModalMessageFilter filter;
+        result = ::DialogBoxParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIDHelp), owner, &AfxDlgProc,
+                                   reinterpret_cast<LPARAM>(this));
     }
-    INT_PTR result = RunModalLoop(h);
+    // The window's last message let the object go; one the system never made whole
+    // (a failed creation after WM_INITDIALOG) is let go here.
+    if (m_hWnd)
+        Detach();
     m_nModalResult = result;
-    if (::IsWindow(h))
-        ::DestroyWindow(h);
-    m_hWnd = nullptr;
     return result;
 }
 

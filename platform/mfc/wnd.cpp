@@ -4,14 +4,12 @@
 // functions as members.
 #include "platform/mfc/wnd.h"
 
-#include <vector>
+#include <new>
 
+#include "platform/layer_messages.h"
 #include "platform/mfc/gdi_objects.h"
+#include "platform/mfc/handle_map_p.h"
 #include "platform/mfc/menu.h"
-#include "platform/mfc/startup_p.h"
-#include "platform/user/window_p.h"
-
-using namespace quillet::user;
 
 // ---------------------------------------------------------------------------------
 // CCmdTarget
@@ -50,7 +48,8 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, WPARAM wParam, LPARAM lParam)
 }
 
 // ---------------------------------------------------------------------------------
-// The current message of this thread, for Default() and reflection.
+// The current message of this thread, for Default() and reflection, and the window
+// procedure through which an attached window's messages reach its object.
 
 namespace {
 
@@ -62,51 +61,62 @@ struct LastMsgScope {
     ~LastMsgScope() { t_lastMsg = saved; }
 };
 
-LRESULT RouteToObject(void* ctx, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+UINT PassesByMessage()
 {
-    LastMsgScope scope(hwnd, msg, wParam, lParam);
-    return static_cast<CWnd*>(ctx)->WindowProc(msg, wParam, lParam);
+    static const UINT message = ::RegisterWindowMessageW(QUILLET_PASSES_BY_MESSAGE_NAME);
+    return message;
 }
 
-// What OnWndMsg would find code of the object's own for. A standard control carries
-// the messages the object has no entry for out on a sending thread of its own, so an
-// object that wants to see one of those needs an entry in its map.
-bool ObjectSees(void* ctx, UINT msg)
+// Whether the object lets `msg` go straight on to the default processing. A message map
+// entry is code of the object's own; so are the framework's routes of commands,
+// notifications and colour requests.
+bool PassesBy(const CWnd* pWnd, UINT msg)
 {
     if (msg == WM_COMMAND || msg == WM_NOTIFY || (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC))
-        return true;
-    return static_cast<CWnd*>(ctx)->FindMessageEntry(msg, 0, 0) != nullptr;
+        return false;
+    return pWnd->FindMessageEntry(msg, 0, 0) == nullptr;
 }
 
-// PreTranslateMessage of the window and each parent, innermost first.
-BOOL WalkPreTranslate(MSG* msg)
+// The window is gone: the object lets go of it, and PostNcDestroy may delete the object.
+void AfterNcDestroy(CWnd* pWnd, HWND hWnd);
+
+LRESULT CALLBACK AfxSubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR refData)
 {
-    for (HWND h = msg->hwnd; h;) {
-        if (CWnd* wnd = CWnd::FromHandlePermanent(h); wnd && wnd->PreTranslateMessage(msg))
-            return TRUE;
-        WindowRecord* rec = Lookup(h);
-        if (!rec || !rec->parent)
-            break;
-        h = rec->parent;
+    auto* pWnd = reinterpret_cast<CWnd*>(refData);
+    if (msg == PassesByMessage() && msg != 0)
+        return PassesBy(pWnd, static_cast<UINT>(wParam)) ? 1 : 0;
+    quillet::mfc::MessageScope scope;
+    LRESULT result;
+    {
+        LastMsgScope last(hWnd, msg, wParam, lParam);
+        result = pWnd->WindowProc(msg, wParam, lParam);
     }
-    return FALSE;
+    if (msg == WM_NCDESTROY)
+        AfterNcDestroy(pWnd, hWnd);
+    return result;
 }
 
 }  // namespace
 
-namespace quillet::mfc {
-void InstallWindowHooks()
-{
-    SetPreTranslateHook(&WalkPreTranslate);
-    SetDetachHook([](void* permanent, HWND hwnd) {
-        auto* wnd = static_cast<CWnd*>(permanent);
-        if (wnd->m_hWnd == hwnd) {
-            wnd->m_hWnd = nullptr;
-            wnd->PostNcDestroy();
-        }
-    });
-}
+struct CWndAccess {
+    static void NcDestroyed(CWnd* pWnd, HWND hWnd)
+    {
+        ::RemoveWindowSubclass(hWnd, &AfxSubclassProc, 0);
+        if (quillet::mfc::PermanentWindow(hWnd) == pWnd)
+            quillet::mfc::SetPermanentWindow(hWnd, nullptr);
+        if (pWnd->m_hWnd != hWnd)
+            return;
+        pWnd->m_hWnd = nullptr;
+        pWnd->m_bSubclassed = false;
+        pWnd->PostNcDestroy();
+    }
+};
 
+namespace {
+void AfterNcDestroy(CWnd* pWnd, HWND hWnd) { CWndAccess::NcDestroyed(pWnd, hWnd); }
+}  // namespace
+
+namespace quillet::mfc {
 TempDC::TempDC(HDC hdc) : m_pDC(new CDC)
 {
     m_pDC->m_hDC = m_pDC->m_hAttribDC = hdc;
@@ -125,53 +135,59 @@ CWnd::CWnd() = default;
 
 CWnd::~CWnd()
 {
-    if (m_hWnd && !m_bTemporary && Permanent(m_hWnd) == this) {
+    if (m_hWnd && !m_bTemporary && quillet::mfc::PermanentWindow(m_hWnd) == this) {
         HWND h = m_hWnd;
-        SetSubclass(h, nullptr, nullptr);
-        SetPermanent(h, nullptr);
-        m_hWnd = nullptr;
-        if (m_bSubclassed)
+        bool subclassed = m_bSubclassed;
+        Detach();
+        if (subclassed)
             ::DestroyWindow(h);
     }
 }
 
-CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return static_cast<CWnd*>(Permanent(hWnd)); }
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return hWnd ? quillet::mfc::PermanentWindow(hWnd) : nullptr; }
 
 CWnd* CWnd::FromHandle(HWND hWnd)
 {
     if (CWnd* wnd = FromHandlePermanent(hWnd))
         return wnd;
-    if (!Lookup(hWnd))
+    if (!hWnd || !::IsWindow(hWnd))
         return nullptr;
-    if (auto* temp = static_cast<CWnd*>(Temporary(hWnd)))
+    if (auto* temp = static_cast<CWnd*>(quillet::mfc::FindTemporary(hWnd, 0)))
         return temp;
-    auto* temp = new CWnd;
+    auto* temp = new (std::nothrow) CWnd;
+    if (!temp)
+        return nullptr;
     temp->m_hWnd = hWnd;
     temp->m_bTemporary = true;
-    SetTemporary(hWnd, temp, [](void* p) {
+    BOOL kept = quillet::mfc::KeepTemporary(hWnd, 0, temp, [](void* p) {
         auto* w = static_cast<CWnd*>(p);
         w->m_hWnd = nullptr;
         delete w;
     });
+    if (!kept) {
+        temp->m_hWnd = nullptr;
+        delete temp;
+        return nullptr;
+    }
     return temp;
 }
 
 BOOL CWnd::Attach(HWND hWndNew)
 {
-    if (!hWndNew || m_hWnd || !Lookup(hWndNew) || Permanent(hWndNew))
+    if (!hWndNew || m_hWnd || !::IsWindow(hWndNew) || quillet::mfc::PermanentWindow(hWndNew))
         return FALSE;
     m_hWnd = hWndNew;
-    SetPermanent(hWndNew, this);
+    quillet::mfc::SetPermanentWindow(hWndNew, this);
     return TRUE;
 }
 
 HWND CWnd::Detach()
 {
     HWND h = m_hWnd;
-    if (h && Permanent(h) == this) {
-        SetPermanent(h, nullptr);
+    if (h && quillet::mfc::PermanentWindow(h) == this) {
+        quillet::mfc::SetPermanentWindow(h, nullptr);
         if (m_bSubclassed)
-            SetSubclass(h, nullptr, nullptr);
+            ::RemoveWindowSubclass(h, &AfxSubclassProc, 0);
     }
     m_hWnd = nullptr;
     m_bSubclassed = false;
@@ -187,9 +203,8 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
     PreSubclassWindow();
     if (m_hWnd != hWnd)
         return FALSE;
-    SetSubclass(hWnd, &RouteToObject, this, &ObjectSees);
-    m_bSubclassed = true;
-    return TRUE;
+    SetSubclassed();
+    return m_bSubclassed ? TRUE : FALSE;
 }
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
@@ -200,20 +215,12 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
 
 void CWnd::SetSubclassed()
 {
-    if (!m_hWnd)
+    if (!m_hWnd || m_bSubclassed)
         return;
-    SetSubclass(m_hWnd, &RouteToObject, this, &ObjectSees);
-    m_bSubclassed = true;
+    m_bSubclassed = ::SetWindowSubclass(m_hWnd, &AfxSubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
 }
 
-HWND CWnd::UnsubclassWindow()
-{
-    HWND h = m_hWnd;
-    if (h)
-        SetSubclass(h, nullptr, nullptr);
-    m_bSubclassed = false;
-    return Detach();
-}
+HWND CWnd::UnsubclassWindow() { return Detach(); }
 
 BOOL CWnd::DestroyWindow()
 {
@@ -266,9 +273,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     return e->pfn(this, wParam, lParam, pResult);
 }
 
+// A subclassed window's default is the next procedure in its chain, its class's.
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return CallClassProc(m_hWnd, message, wParam, lParam);
+    if (m_bSubclassed)
+        return ::DefSubclassProc(m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWnd::Default() { return DefWindowProc(t_lastMsg.message, t_lastMsg.wParam, t_lastMsg.lParam); }
@@ -400,7 +410,7 @@ void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString) { ::SetDlgItemTextW(m_hWn
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
-CWnd* CWnd::GetTopLevelParent() const { return FromHandle(TopLevelOf(m_hWnd)); }
+CWnd* CWnd::GetTopLevelParent() const { return FromHandle(::GetAncestor(m_hWnd, GA_ROOT)); }
 
 void CWnd::GetClientRect(LPRECT lpRect) const { ::GetClientRect(m_hWnd, lpRect); }
 void CWnd::GetWindowRect(LPRECT lpRect) const { ::GetWindowRect(m_hWnd, lpRect); }
@@ -477,9 +487,9 @@ void CWnd::DragAcceptFiles(BOOL bAccept) { ModifyStyleEx(bAccept ? 0 : WS_EX_ACC
 void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
 void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
 void CWnd::ValidateRect(LPCRECT lpRect) { ::ValidateRect(m_hWnd, lpRect); }
-BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, void* prgnUpdate, UINT flags)
+BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, HRGN hrgnUpdate, UINT flags)
 {
-    return ::RedrawWindow(m_hWnd, lpRectUpdate, prgnUpdate, flags);
+    return ::RedrawWindow(m_hWnd, lpRectUpdate, hrgnUpdate, flags);
 }
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
 

@@ -52,6 +52,9 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
+// The framework's one message-map entry for every WM_CTLCOLOR* request.
+constexpr UINT WM_CTLCOLOR = 0x0019;
+
 // Messages reflected back to the child that sent them: WM_REFLECT_BASE + message.
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
 
@@ -293,7 +296,7 @@ public:
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void ValidateRect(LPCRECT lpRect);
-    BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, void* prgnUpdate = nullptr,
+    BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, HRGN hrgnUpdate = nullptr,
                       UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     void UpdateWindow();
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include "platform/user/accessibility_p.h"
 #include "platform/user/oleacc.h"
@@ -348,15 +349,65 @@ void WindowTextChanged(HWND hwnd)
 
 }  // namespace quillet::user
 
-using namespace quillet::user;
+// The values the platform gives these ids.
+const MSAAPROPID PROPID_ACC_ROLE = {0xCB905FF2, 0x7BD1, 0x4C05, {0xB3, 0xC8, 0xE6, 0xC2, 0x41, 0x36, 0x4D, 0x70}};
+const CLSID CLSID_AccPropServices = {0xB5F8350B, 0x0548, 0x48B1, {0xA6, 0xEE, 0x88, 0xBD, 0x00, 0xB4, 0xA5, 0xE7}};
+const IID IID_IAccPropServices = {0x6E26E776, 0x04F0, 0x495D, {0x80, 0xE4, 0x33, 0x30, 0x35, 0x2E, 0x31, 0x69}};
 
-BOOL SetWindowAccessibleRole(HWND hWnd, DWORD role)
-{
-    WindowRecord* rec = Lookup(hWnd);
-    if (!rec)
-        return FALSE;
-    if (role != 0 && role != ROLE_SYSTEM_LINK)
-        return FALSE;
-    rec->widget->setProperty(kRoleProperty, QVariant::fromValue<uint>(role));
-    return TRUE;
-}
+namespace quillet::user {
+
+namespace {
+
+// The role annotation lives on the window's widget, where its accessible interface
+// reads it.
+class AccPropServices final : public IAccPropServices {
+public:
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT SetHwndProp(HWND hwnd, DWORD idObject, DWORD idChild, MSAAPROPID idProp, VARIANT var) override
+    {
+        if (!(idProp == PROPID_ACC_ROLE) || var.vt != VT_I4 || var.lVal != ROLE_SYSTEM_LINK)
+            return E_INVALIDARG;
+        return SetRole(hwnd, idObject, idChild, static_cast<uint>(var.lVal));
+    }
+
+    HRESULT ClearHwndProps(HWND hwnd, DWORD idObject, DWORD idChild, const MSAAPROPID* paProps, int cProps) override
+    {
+        if (!paProps || cProps < 0)
+            return E_INVALIDARG;
+        for (int i = 0; i < cProps; ++i) {
+            if (!(paProps[i] == PROPID_ACC_ROLE))
+                continue;
+            if (HRESULT hr = SetRole(hwnd, idObject, idChild, 0); FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    }
+
+private:
+    static HRESULT SetRole(HWND hwnd, DWORD idObject, DWORD idChild, uint role)
+    {
+        if (idObject != static_cast<DWORD>(OBJID_CLIENT) || idChild != static_cast<DWORD>(CHILDID_SELF))
+            return E_INVALIDARG;
+        WindowRecord* rec = Lookup(hwnd);
+        if (!rec)
+            return E_INVALIDARG;
+        rec->widget->setProperty(kRoleProperty, QVariant::fromValue<uint>(role));
+        return S_OK;
+    }
+
+    ULONG m_refs = 1;
+};
+
+}  // namespace
+
+IAccPropServices* NewAccPropServices() { return new (std::nothrow) AccPropServices; }
+
+}  // namespace quillet::user

@@ -3,11 +3,16 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/user/oleacc.h"
 
 class QAccessibleEvent;
 class QWidget;
 
 namespace quillet::user {
+
+// The annotation service CoCreateInstance hands out, with one reference; null when
+// memory runs out.
+IAccPropServices* NewAccPropServices();
 
 // Gives a new window of the layer's classes its accessibility interface (edits keep
 // Qt's own). Runs right after the window is registered.

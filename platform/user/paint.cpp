@@ -233,7 +233,7 @@ BOOL UpdateWindow(HWND hWnd)
     }) != 0;
 }
 
-BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, void*, UINT flags)
+BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN, UINT flags)
 {
     if (!IsWindow(hWnd))
         return FALSE;
