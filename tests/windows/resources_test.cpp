@@ -13,12 +13,13 @@
 
 namespace {
 
-using windows_test::FromUnixPath;
+using windows_test::Item;
 using windows_test::ReadWholeFile;
+using windows_test::SourceFile;
+using windows_test::SourceTemplate;
+using windows_test::Template;
 using windows_test::Utf8;
 using windows_test::Wide;
-
-std::wstring SourceFile(const std::string& relative) { return FromUnixPath(QUILLET_SOURCE_DIR "/" + relative); }
 
 std::string ResourceBytes(LPCWSTR type, LPCWSTR name)
 {
@@ -27,94 +28,6 @@ std::string ResourceBytes(LPCWSTR type, LPCWSTR name)
         return {};
     const char* data = static_cast<const char*>(LockResource(LoadResource(nullptr, res)));
     return std::string(data, SizeofResource(nullptr, res));
-}
-
-// ---- the text templates, read as the Linux layer reads them
-
-struct Item {
-    std::wstring className, text;
-    long id = 0, x = 0, y = 0, cx = 0, cy = 0;
-    DWORD style = 0, exStyle = 0;
-};
-
-struct Template {
-    DWORD style = 0, exStyle = 0;
-    long x = 0, y = 0, cx = 0, cy = 0;
-    long pointSize = 0, weight = 0, italic = 0, charSet = 0;
-    std::wstring face, caption;
-    std::vector<Item> items;
-};
-
-// The words of a line up to a comment; quoted strings unescaped and marked by a
-// leading '"'.
-std::vector<std::string> Words(const std::string& line)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-            ++i;
-        } else if (line[i] == '"') {
-            std::string w = "\"";
-            for (++i; i < line.size() && line[i] != '"'; ++i) {
-                if (line[i] == '\\' && i + 1 < line.size()) {
-                    const char e = line[++i];
-                    w += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
-                } else {
-                    w += line[i];
-                }
-            }
-            ++i;
-            words.push_back(w);
-        } else if (line[i] == '#') {
-            break;
-        } else {
-            const size_t end = line.find_first_of(" \t\r", i);
-            words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
-            i = end == std::string::npos ? line.size() : end;
-        }
-    }
-    return words;
-}
-
-long Number(const std::string& word) { return static_cast<long>(std::stoll(word, nullptr, 0)); }
-std::wstring Text(const std::string& word) { return Wide(word.substr(1)); }
-
-Template ParseTemplate(const std::string& text)
-{
-    Template t;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::vector<std::string> w = Words(text.substr(start, end - start));
-        start = end + 1;
-        if (w.empty())
-            continue;
-        if (w[0] == "STYLE") {
-            t.style = static_cast<DWORD>(Number(w.at(1)));
-        } else if (w[0] == "EXSTYLE") {
-            t.exStyle = static_cast<DWORD>(Number(w.at(1)));
-        } else if (w[0] == "RECT") {
-            t.x = Number(w.at(1)), t.y = Number(w.at(2)), t.cx = Number(w.at(3)), t.cy = Number(w.at(4));
-        } else if (w[0] == "FONT") {
-            t.pointSize = Number(w.at(1)), t.weight = Number(w.at(2)), t.italic = Number(w.at(3));
-            t.charSet = Number(w.at(4)), t.face = Text(w.at(5));
-        } else if (w[0] == "CAPTION") {
-            t.caption = Text(w.at(1));
-        } else if (w[0] == "CONTROL") {
-            Item item;
-            item.className = Text(w.at(1)), item.text = Text(w.at(2));
-            item.id = Number(w.at(3)), item.x = Number(w.at(4)), item.y = Number(w.at(5));
-            item.cx = Number(w.at(6)), item.cy = Number(w.at(7));
-            item.style = static_cast<DWORD>(Number(w.at(8))), item.exStyle = static_cast<DWORD>(Number(w.at(9)));
-            t.items.push_back(item);
-        } else {
-            ADD_FAILURE() << "not a template line: " << w[0];
-        }
-    }
-    return t;
 }
 
 // ---- the compiled templates, read as the dialog manager reads them (DLGTEMPLATEEX)
@@ -201,7 +114,7 @@ TEST(Resources, DialogTemplatesAreTheTextTemplates)
 {
     for (int id : {102, 100}) {
         SCOPED_TRACE(id);
-        const Template want = ParseTemplate(ReadWholeFile(SourceFile("resources/DIALOG/" + std::to_string(id))));
+        const Template want = SourceTemplate(id);
         const Template got = CompiledTemplate(ResourceBytes(RT_DIALOG, MAKEINTRESOURCEW(id)));
         ASSERT_FALSE(want.items.empty());
         EXPECT_EQ(got.style, want.style);

@@ -1,0 +1,288 @@
+// The real quillet.exe under Wine, started with files and folders the Linux side made
+// and md5sum hashed (make-e2e-files): its result box read with WM_GETTEXT, its keys
+// pressed and its window measured against the template, as a user would see it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/windows/quillet_process.h"
+#include "tests/windows/windows_test_support.h"
+
+namespace {
+
+using windows_test::ControlText;
+using windows_test::FocusOf;
+using windows_test::FromUnixPath;
+using windows_test::QuilletProcess;
+using windows_test::Utf8;
+using windows_test::Wide;
+
+const std::wstring kExe = FromUnixPath(QUILLET_EXE);
+const std::wstring kFiles = FromUnixPath(QUILLET_E2E_FILES);
+
+std::wstring FilePath(const std::wstring& name) { return kFiles + L"\\" + name; }
+
+// md5sum's digest of each file, by its name from the files' folder ('/' between parts).
+std::map<std::wstring, std::wstring> Md5sums()
+{
+    std::map<std::wstring, std::wstring> digests;
+    const std::string text = windows_test::ReadWholeFile(FilePath(L"md5sums"));
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < 35)
+            continue;
+        std::string digest = line.substr(0, 32);
+        std::transform(digest.begin(), digest.end(), digest.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        digests[Wide(line.substr(34))] = Wide(digest);
+    }
+    return digests;
+}
+
+// The result line of a file: md5sum's digest, a TAB and the name without its folder.
+std::wstring LineOf(const std::wstring& name)
+{
+    static const std::map<std::wstring, std::wstring> digests = Md5sums();
+    const auto it = digests.find(name);
+    EXPECT_NE(it, digests.end()) << "no md5sum for " << Utf8(name);
+    const size_t slash = name.rfind(L'/');
+    return (it == digests.end() ? L"?" : it->second) + L"\t" + name.substr(slash == std::wstring::npos ? 0 : slash + 1);
+}
+
+std::string Show(const std::vector<std::wstring>& lines)
+{
+    std::string out;
+    for (const auto& l : lines)
+        out += "\n  " + Utf8(l);
+    return out;
+}
+
+TEST(QuilletExe, HashesTheFilesAndFoldersNamedOnTheCommandLine)
+{
+    // A file no one else may open while this test holds it: it cannot be read.
+    HANDLE holder = CreateFileW(FilePath(L"locked.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    // The first name relative to the folder the program starts in, as a shell may pass it.
+    QuilletProcess quillet(kExe,
+                           {L"中文 名字.txt", FilePath(L"name with spaces.bin"), FilePath(L"文件夹 一"),
+                            FilePath(L"locked.bin"), FilePath(L"empty"), FilePath(L"missing")},
+                           kFiles);
+    ASSERT_TRUE(quillet.Started());
+    ASSERT_NE(quillet.Window(), nullptr);
+    std::vector<std::wstring> lines = quillet.WaitForLines(5);
+    // The paths after the last line were taken too; nothing more comes.
+    Sleep(500);
+    lines = windows_test::SplitLines(ControlText(GetDlgItem(quillet.Window(), 1007)));
+    CloseHandle(holder);
+
+    // Newest first: the command line's order from the bottom up. The folder stands for
+    // the files directly in it, in the order the file system lists them; its sub-folder
+    // is not entered. The file that cannot be opened and the missing one give no line.
+    ASSERT_EQ(lines.size(), 5u) << Show(lines);
+    EXPECT_EQ(lines[0], LineOf(L"empty"));
+    EXPECT_EQ((std::set<std::wstring>{lines[1], lines[2]}),
+              (std::set<std::wstring>{LineOf(L"文件夹 一/a.txt"), LineOf(L"文件夹 一/b c.bin")}));
+    EXPECT_EQ(lines[3], LineOf(L"name with spaces.bin"));
+    EXPECT_EQ(lines[4], LineOf(L"中文 名字.txt"));
+    // The path line is emptied once a file is done.
+    EXPECT_EQ(ControlText(GetDlgItem(quillet.Window(), 1004)), L"");
+}
+
+// Enter and Esc end the program from the start: the dialog manager has put the focus on
+// the first control that takes it (the minimise button), which does not keep either key.
+TEST(QuilletExe, EnterAndEscEndTheProgram)
+{
+    for (WORD key : {VK_RETURN, VK_ESCAPE}) {
+        SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Esc");
+        QuilletProcess quillet(kExe, {FilePath(L"中文 名字.txt")});
+        HWND window = quillet.Window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(quillet.WaitForLines(1).size(), 1u);
+        EXPECT_EQ(GetForegroundWindow(), window);
+        EXPECT_EQ(GetDlgCtrlID(FocusOf(window)), 1011);
+        windows_test::PressKey(key);
+        EXPECT_TRUE(quillet.WaitForExit(10000));
+    }
+}
+
+// Once the user has clicked into the result box, the box is a multi-line edit of the
+// platform's: it asks for every key (DLGC_WANTALLKEYS), so the dialog manager hands it
+// Enter, which it keeps, having no default button to pass it to. Esc it passes on as a
+// close, which ends the program.
+TEST(QuilletExe, TheResultBoxKeepsEnterAndPassesEscOn)
+{
+    QuilletProcess quillet(kExe, {FilePath(L"中文 名字.txt")});
+    HWND window = quillet.Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(quillet.WaitForLines(1).size(), 1u);
+    HWND box = GetDlgItem(window, 1007);
+    RECT inBox;
+    GetWindowRect(box, &inBox);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&inBox), 2);
+    windows_test::ClickAt(window, POINT{inBox.left + 20, inBox.bottom - 10});
+    for (int i = 0; i < 40 && FocusOf(window) != box; ++i)
+        Sleep(50);
+    ASSERT_EQ(FocusOf(window), box);
+
+    windows_test::PressKey(VK_RETURN);
+    EXPECT_FALSE(quillet.WaitForExit(1500));
+    windows_test::PressKey(VK_ESCAPE);
+    EXPECT_TRUE(quillet.WaitForExit(10000));
+}
+
+COLORREF PixelAt(HDC dc, HWND window, POINT client)
+{
+    ClientToScreen(window, &client);
+    return GetPixel(dc, client.x, client.y);
+}
+
+// A point inside a control's client area: `dx`, `dy` from its bottom-left corner.
+POINT InControl(HWND window, int id, int dx, int dy)
+{
+    HWND control = GetDlgItem(window, id);
+    RECT r;
+    GetClientRect(control, &r);
+    POINT p{r.left + dx, r.bottom - 1 - dy};
+    MapWindowPoints(control, window, &p, 1);
+    return p;
+}
+
+// Saves what the screen shows of the window, for a person to look at.
+void SaveWindowPicture(HWND window, const wchar_t* path)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
+    file.bfSize = file.bfOffBits + stride * static_cast<DWORD>(height);
+    HANDLE out = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(out, &file, sizeof(file), &written, nullptr);
+    WriteFile(out, &info.bmiHeader, sizeof(info.bmiHeader), &written, nullptr);
+    WriteFile(out, bits, stride * static_cast<DWORD>(height), &written, nullptr);
+    CloseHandle(out);
+    SelectObject(memory, old);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+INT_PTR CALLBACK NothingToDo(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// A rectangle in the dialog units of template `id`, in pixels as the dialog manager
+// converts them for a dialog of that template here. MapDialogRect reads a dialog of
+// this process only: it measures a hidden copy of the template without its controls
+// (this program carries the same resources).
+RECT DialogUnitsToPixels(int id, RECT units)
+{
+    HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(id), RT_DIALOG);
+    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, res)));
+    std::vector<BYTE> copy(bytes, bytes + SizeofResource(nullptr, res));
+    DWORD style = 0;
+    std::memcpy(&style, copy.data() + 12, 4);  // DLGTEMPLATEEX: version, signature, help id, extended style, style
+    style &= ~static_cast<DWORD>(WS_VISIBLE);
+    std::memcpy(copy.data() + 12, &style, 4);
+    const WORD noControls = 0;
+    std::memcpy(copy.data() + 16, &noControls, 2);
+    HWND measure = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()),
+                                              nullptr, NothingToDo, 0);
+    EXPECT_NE(measure, nullptr);
+    MapDialogRect(measure, &units);
+    DestroyWindow(measure);
+    return units;
+}
+
+// The window and every control where the template puts them, in the dialog units of
+// the window's font, not in pixels of one renderer; and the skin's colours where no
+// text or picture is drawn.
+TEST(QuilletExe, WindowIsTheTemplateInDialogUnitsWithTheSkinsColours)
+{
+    const windows_test::Template t = windows_test::SourceTemplate(102);
+    ASSERT_FALSE(t.items.empty());
+    QuilletProcess quillet(kExe, {FilePath(L"中文 名字.txt")});
+    HWND window = quillet.Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(quillet.WaitForLines(1).size(), 1u);
+
+    // No caption and no border: the window is its client area.
+    const RECT want = DialogUnitsToPixels(102, RECT{0, 0, t.cx, t.cy});
+    RECT client, outer;
+    GetClientRect(window, &client);
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(client.right, want.right);
+    EXPECT_EQ(client.bottom, want.bottom);
+    EXPECT_EQ(outer.right - outer.left, client.right);
+    EXPECT_EQ(outer.bottom - outer.top, client.bottom);
+    // Centred in the work area (DS_CENTER).
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR((outer.left + outer.right) / 2, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR((outer.top + outer.bottom) / 2, (work.top + work.bottom) / 2, 1);
+    const DWORD frame = WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME;
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)) & (frame | WS_POPUP), WS_POPUP);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & t.exStyle, t.exStyle);
+    WCHAR title[16] = {};
+    GetWindowTextW(window, title, 16);
+    EXPECT_STREQ(title, L"MD5");
+
+    for (const auto& item : t.items) {
+        SCOPED_TRACE("control " + std::to_string(item.id));
+        HWND control = GetDlgItem(window, static_cast<int>(item.id));
+        ASSERT_NE(control, nullptr);
+        // Place and size convert each on its own, as the dialog manager converts them.
+        const RECT expected = DialogUnitsToPixels(102, RECT{item.x, item.y, item.cx, item.cy});
+        RECT got;
+        GetWindowRect(control, &got);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&got), 2);
+        EXPECT_EQ(got.left, expected.left);
+        EXPECT_EQ(got.top, expected.top);
+        EXPECT_EQ(got.right - got.left, expected.right);
+        EXPECT_EQ(got.bottom - got.top, expected.bottom);
+        EXPECT_TRUE(IsWindowVisible(control));
+        WCHAR cls[64] = {};
+        GetClassNameW(control, cls, 64);
+        EXPECT_EQ(_wcsicmp(cls, item.className.c_str()), 0) << Utf8(cls);
+    }
+
+    Sleep(300);  // the last paint after the result
+    HDC screen = GetDC(nullptr);
+    // The background bitmap stretched over the window: its lower part is one flat blue.
+    EXPECT_EQ(PixelAt(screen, window, POINT{2, client.bottom - 3}), RGB(66, 113, 201));
+    // The light colour of the path line, the progress bar's background and the result
+    // box, away from their texts.
+    EXPECT_EQ(PixelAt(screen, window, InControl(window, 1004, 0, 0)), RGB(248, 251, 254));
+    EXPECT_EQ(PixelAt(screen, window, InControl(window, 1002, 10, 0)), RGB(248, 251, 254));
+    EXPECT_EQ(PixelAt(screen, window, InControl(window, 1007, 5, 5)), RGB(248, 251, 254));
+    ReleaseDC(nullptr, screen);
+    SaveWindowPicture(window, L"quillet-under-wine.bmp");
+}
+
+}  // namespace
