@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "digest/md5_cores.h"
+
 // The step functions are written for the dependency chain through `a`, which is what
 // bounds one MD5 stream: the message word and the constant go into `a` before the
 // round function, and each function lets as little as possible wait on `b`, the word
@@ -57,7 +59,7 @@ void Md5Init(Md5Context* ctx)
     ctx->stateD = 0x10325476;
 }
 
-const BYTE* Md5Transform(Md5Context* ctx, const BYTE* data, DWORD size)
+const BYTE* Md5TransformScalar(Md5Context* ctx, const BYTE* data, DWORD size)
 {
     DWORD* x = ctx->words;
     DWORD a = ctx->stateA;
@@ -174,6 +176,13 @@ const BYTE* Md5Transform(Md5Context* ctx, const BYTE* data, DWORD size)
     ctx->stateC = c;
     ctx->stateD = d;
     return data;
+}
+
+const BYTE* Md5Transform(Md5Context* ctx, const BYTE* data, DWORD size)
+{
+    if (Md5CurrentCore() == Md5Core::Avx512)
+        return Md5TransformAvx512(ctx, data, size);
+    return Md5TransformScalar(ctx, data, size);
 }
 
 void Md5Update(Md5Context* ctx, const void* data, DWORD size)

@@ -86,64 +86,14 @@ LONGLONG SlotOffset(const ReadSlot* slot)
     return static_cast<LONGLONG>((static_cast<ULONGLONG>(slot->overlapped.OffsetHigh) << 32) | slot->overlapped.Offset);
 }
 
-// Files of the kernel's pseudo file systems (/proc) and of some FUSE ones say their
-// length is 0 and still hold data, handed out a page or so per read. For them, as for
-// md5sum, the end is where a read finds nothing more: one read at a time into one
-// buffer, each where the bytes hashed so far end, until a read returns 0. With no
-// length there is no progress to show. 1 with the digest in `digest`, 0 when the file
-// was abandoned; the buffer is released before it returns.
-int DigestToEnd(HANDLE file, const PortHandleOwner& port, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE],
-                const Md5StopFlag* stop)
-{
-    ULONGLONG hashed = 0;
-    int readsInFlight = 0;
-    ReadSlot slot;
-    InFlightReads inFlight(file, port, readsInFlight);
-
-    slot.capacity = MD5_BUFFER_SIZE;
-    slot.buffer = static_cast<BYTE*>(VirtualAlloc(nullptr, MD5_BUFFER_SIZE, MEM_COMMIT, PAGE_READWRITE));
-    if (slot.buffer == nullptr)
-        return 0;
-    for (;;) {
-        if (stop->load() != 0)
-            return 0;
-        slot.overlapped.Offset = static_cast<DWORD>(hashed);
-        slot.overlapped.OffsetHigh = static_cast<DWORD>(hashed >> 32);
-        // Windows fails a read at the end of the file with ERROR_HANDLE_EOF, when it is
-        // issued or when it completes: that failure is the end.
-        if (!ReadFile(file, slot.buffer, MD5_BUFFER_SIZE, nullptr, &slot.overlapped)) {
-            if (GetLastError() == ERROR_HANDLE_EOF)
-                break;
-            if (GetLastError() != ERROR_IO_PENDING)
-                return 0;  // refused: no completion will come for it
-        }
-        ++readsInFlight;
-
-        DWORD bytes = 0;
-        ULONG_PTR key = 0;
-        OVERLAPPED* header = nullptr;
-        const BOOL ok = GetQueuedCompletionStatus(port.Get(), &bytes, &key, &header, INFINITE);
-        if (header == nullptr)
-            return 0;  // the port failed: nothing more will come out of it
-        --readsInFlight;
-        if (!ok && GetLastError() == ERROR_HANDLE_EOF)
-            break;
-        if (!ok)
-            return 0;  // the read failed: its bytes will never be hashed
-        const DWORD got = static_cast<DWORD>(slot.overlapped.InternalHigh);
-        if (got == 0)
-            break;
-        Md5Update(context, slot.buffer, got);
-        hashed += got;
-    }
-    if (stop->load() != 0)
-        return 0;
-    Md5Final(context, digest);
-    return 1;
-}
-
 // Steps 3 to 9 on an open file: 1 with the digest in `digest`, 0 when the file was
 // abandoned. Every resource is released, in order, before it returns.
+//
+// Files of the kernel's pseudo file systems (/proc) and of some FUSE ones say their
+// length is 0 and still hold data, handed out a page or so per read. For them, as for
+// md5sum, the end is where a read finds nothing more: the same loop runs with one slot,
+// so one read at a time, each where the bytes hashed so far end, until a read returns
+// 0. With no length there is no progress to show.
 int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE], CMd5Progress* progress,
                    const Md5StopFlag* stop)
 {
@@ -153,6 +103,8 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
     int readsInFlight = 0;
     int freeSlots = 0;
     int delivered = 0;
+    bool readToEnd = false;  // the length says 0: read until a read finds nothing
+    bool endFound = false;
     PortHandleOwner port;
     ReadSlot slots[MD5_BUFFER_COUNT];
     std::vector<ReadSlot*> parked;
@@ -164,7 +116,8 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
         const DWORD got = static_cast<DWORD>(slot->overlapped.InternalHigh);
         Md5Update(context, slot->buffer, got);
         hashed += got;
-        progress->SetProgress(static_cast<int>(static_cast<LONGLONG>(hashed) * 1000 / fileSize));
+        if (!readToEnd)
+            progress->SetProgress(static_cast<int>(static_cast<LONGLONG>(hashed) * 1000 / fileSize));
         if (!PostQueuedCompletionStatus(port.Get(), 0, KEY_BUFFER_FREE, &slot->overlapped))
             return FALSE;
         ++freeSlots;
@@ -180,10 +133,9 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
         port.Set(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0));
         if (port.Get() == nullptr || CreateIoCompletionPort(file, port.Get(), KEY_READ_DONE, 0) == nullptr)
             return 0;
-        if (fileSize == 0)
-            return DigestToEnd(file, port, context, digest, stop);
+        readToEnd = fileSize == 0;
 
-        for (int i = 0; i < MD5_BUFFER_COUNT; ++i) {
+        for (int i = 0; i < (readToEnd ? 1 : MD5_BUFFER_COUNT); ++i) {
             slots[i].capacity = MD5_BUFFER_SIZE;
             slots[i].buffer = static_cast<BYTE*>(VirtualAlloc(nullptr, MD5_BUFFER_SIZE, MEM_COMMIT, PAGE_READWRITE));
             if (slots[i].buffer == nullptr)
@@ -209,24 +161,42 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
 
             if (key == KEY_BUFFER_FREE) {
                 --freeSlots;
-                if (static_cast<LONGLONG>(nextRead) < fileSize) {
+                if (readToEnd ? !endFound : static_cast<LONGLONG>(nextRead) < fileSize) {
+                    if (readToEnd)
+                        nextRead = hashed;  // where the one read before ended
                     slot->overlapped.Offset = static_cast<DWORD>(nextRead);
                     slot->overlapped.OffsetHigh = static_cast<DWORD>(nextRead >> 32);
-                    if (!ReadFile(file, slot->buffer, MD5_BUFFER_SIZE, nullptr, &slot->overlapped) &&
-                        GetLastError() != ERROR_IO_PENDING)
-                        return 0;  // refused: no completion will come for it
+                    if (!ReadFile(file, slot->buffer, MD5_BUFFER_SIZE, nullptr, &slot->overlapped)) {
+                        const DWORD error = GetLastError();
+                        if (error == ERROR_HANDLE_EOF) {
+                            // Told at once that the read starts at the end, with no
+                            // completion to come: the slot goes round as one that read
+                            // nothing.
+                            slot->overlapped.InternalHigh = 0;
+                            if (!PostQueuedCompletionStatus(port.Get(), 0, KEY_READ_DONE, &slot->overlapped))
+                                return 0;
+                        } else if (error != ERROR_IO_PENDING) {
+                            return 0;  // refused: no completion will come for it
+                        }
+                    }
                     ++readsInFlight;
                     nextRead += MD5_BUFFER_SIZE;
                 }
             } else if (key == KEY_READ_DONE) {
                 --readsInFlight;
+                // A read that starts at the end fails with ERROR_HANDLE_EOF, having read
+                // nothing; any other failure means its bytes will never be hashed.
+                if (!ok && GetLastError() != ERROR_HANDLE_EOF)
+                    return 0;
                 if (!ok)
-                    return 0;  // the read failed: its bytes will never be hashed
+                    slot->overlapped.InternalHigh = 0;
                 // A piece shorter than asked that stops before the end would leave every
                 // piece after it parked for good: the file changed or could not be read.
                 const LONGLONG got = static_cast<LONGLONG>(slot->overlapped.InternalHigh);
                 if (got < slot->capacity && SlotOffset(slot) + got < fileSize)
                     return 0;
+                if (got == 0)
+                    endFound = true;
                 if (SlotOffset(slot) == static_cast<LONGLONG>(hashed)) {
                     if (!hashSlot(slot))
                         return 0;
@@ -254,7 +224,7 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
             return 0;
         // Every byte of the length measured at the start, and no more, went through
         // Md5Update in order; a file that grew while it was read gets no digest.
-        if (static_cast<LONGLONG>(hashed) != fileSize)
+        if (!readToEnd && static_cast<LONGLONG>(hashed) != fileSize)
             return 0;
         delivered = 1;
         Md5Final(context, digest);

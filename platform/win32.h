@@ -24,6 +24,7 @@ constexpr WCHAR kPathSeparator = L'\\';
 #else
 #include "platform/base/types.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/command_line.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/find.h"
 #include "platform/kernel/global_memory.h"

@@ -1,12 +1,15 @@
-// Md5Update over 1 MiB buffers beside OpenSSL's MD5() in the same run. The last line
-// is the throughput ratio ours / OpenSSL; a clock probe taken in the same run turns
-// the throughputs into cycles per byte.
+// Md5Update over 1 MiB buffers beside OpenSSL's MD5() in the same run: with the core
+// Md5Transform chooses by itself, and with each core forced. The last lines are the
+// throughput ratios against OpenSSL; a clock probe taken in the same run turns the
+// throughputs into cycles per byte.
 #include <benchmark/benchmark.h>
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/md5.h>
 
 #include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "digest/md5.h"
+#include "digest/md5_cores.h"
 
 namespace {
 
@@ -30,8 +34,17 @@ std::vector<BYTE>& Buffer()
     return buffer;
 }
 
-void BM_Md5Update(benchmark::State& state)
+// The core Md5Transform chose for itself, before any benchmark forces one.
+const Md5Core g_chosen = Md5CurrentCore();
+
+const char* CoreName(Md5Core core) { return core == Md5Core::Avx512 ? "avx512" : "scalar"; }
+
+void BM_Md5Update(benchmark::State& state, Md5Core core)
 {
+    if (!Md5UseCore(core)) {
+        state.SkipWithError("this processor lacks the core");
+        return;
+    }
     const auto& buffer = Buffer();
     Md5Context ctx;
     Md5Init(&ctx);
@@ -53,8 +66,19 @@ void BM_OpenSslMd5(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
 }
 
-BENCHMARK(BM_Md5Update)->MinTime(0.5)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Md5Update, chosen, g_chosen)->MinTime(0.5)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Md5Update, scalar, Md5Core::Scalar)->MinTime(0.5)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Md5Update, avx512, Md5Core::Avx512)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(BM_OpenSslMd5)->MinTime(0.5)->Repetitions(5);
+
+// This thread's processor time: a probe timed by the wall clock reads low when other
+// processes share the core, while the benchmarks report processor time.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Core clock in Hz, from a chain of dependent one-cycle adds.
 double ProbeClockHz()
@@ -64,7 +88,7 @@ double ProbeClockHz()
         constexpr long kIterations = 50'000'000;
         unsigned long x = 0;
         unsigned long step = static_cast<unsigned long>(round) + 1;
-        auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (long i = 0; i < kIterations; ++i) {
 #if defined(__x86_64__)
             // Register operands: some cores fold chains of immediate adds.
@@ -80,7 +104,7 @@ double ProbeClockHz()
             x += 16 * step;
 #endif
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = ThreadSeconds() - start;
         best = std::max(best, static_cast<double>(kIterations) * 16 / seconds);
         benchmark::DoNotOptimize(x);
     }
@@ -90,6 +114,8 @@ double ProbeClockHz()
 // Keeps the best throughput of each benchmark over its repetitions.
 class BestReporter : public benchmark::ConsoleReporter {
 public:
+    // No colours: the summary lines after the table are read by scripts.
+    BestReporter() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -122,14 +148,22 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double ours = reporter.Best("BM_Md5Update");
+    const double chosen = reporter.Best("BM_Md5Update/chosen");
+    const double scalar = reporter.Best("BM_Md5Update/scalar");
+    const double avx512 = reporter.Best("BM_Md5Update/avx512");
     const double openssl = reporter.Best("BM_OpenSslMd5");
-    if (ours <= 0 || openssl <= 0)
+    if (chosen <= 0 || openssl <= 0)
         return 0;
     const double hz = ProbeClockHz();
     std::printf("clock %.2f GHz\n", hz / 1e9);
-    std::printf("Md5Update %.1f MB/s, %.2f cycles/byte\n", ours / 1e6, hz / ours);
+    std::printf("Md5Update %.1f MB/s, %.2f cycles/byte (%s core, as chosen)\n", chosen / 1e6, hz / chosen, CoreName(g_chosen));
+    std::printf("Md5Update[scalar] %.1f MB/s, %.2f cycles/byte\n", scalar / 1e6, hz / scalar);
+    if (avx512 > 0)
+        std::printf("Md5Update[avx512] %.1f MB/s, %.2f cycles/byte\n", avx512 / 1e6, hz / avx512);
     std::printf("OpenSSL MD5 %.1f MB/s, %.2f cycles/byte\n", openssl / 1e6, hz / openssl);
-    std::printf("ratio ours/OpenSSL %.3f\n", ours / openssl);
+    std::printf("ratio ours/OpenSSL %.3f (%s)\n", chosen / openssl, CoreName(g_chosen));
+    std::printf("ratio scalar/OpenSSL %.3f\n", scalar / openssl);
+    if (avx512 > 0)
+        std::printf("ratio avx512/scalar %.3f\n", avx512 / scalar);
     return 0;
 }

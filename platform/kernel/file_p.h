@@ -45,6 +45,8 @@ public:
     std::shared_ptr<FileDescriptor> descriptor;
     ReadMode mode = ReadMode::Buffered;
     long long sizeAtOpen = 0;
+    // Until the first GetFileSizeEx or ReadFile: GetFileSizeEx may answer with sizeAtOpen.
+    std::atomic<bool> sizeAtOpenUnused{true};
     // Set once, when the file is associated with a port.
     std::shared_ptr<Port> port;
     ULONG_PTR key = 0;

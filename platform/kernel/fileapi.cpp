@@ -141,8 +141,12 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
         SetLastErrorFromErrno(ENOENT);
         return INVALID_HANDLE_VALUE;
     }
-    // Looked at before it is opened, so no device is ever opened (opening some has side
-    // effects), and again after, in case the name was replaced in between.
+    // Looked at before it is opened, so no device is ever opened: opening some has side
+    // effects (a watchdog arms, a tape rewinds, a serial line's DTR toggles). And again
+    // after, through the descriptor, in case the name was replaced in between: a FIFO
+    // put in the file's place would hang the read. The length comes from that second
+    // look. Non-blocking and never as a controlling terminal, so even such a swap cannot
+    // hang the open.
     struct stat before;
     if (stat(path.c_str(), &before) != 0) {
         SetLastErrorFromErrno(errno);
@@ -155,10 +159,12 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
             SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    // Non-blocking, so that a FIFO put in the file's place cannot hang the open.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        SetLastErrorFromErrno(errno);
+        if (errno == ENXIO)
+            SetLastError(ERROR_ACCESS_DENIED);  // a socket, or a device with nothing behind it
+        else
+            SetLastErrorFromErrno(errno);
         return INVALID_HANDLE_VALUE;
     }
     struct stat st;
@@ -170,7 +176,10 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
+        if (S_ISDIR(st.st_mode))
+            SetLastErrorFromErrno(EISDIR);
+        else
+            SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     quillet::kernel::ReadMode mode = quillet::kernel::ReadMode::Buffered;
@@ -211,6 +220,12 @@ BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize)
         SetLastErrorFromErrno(EIO);
         return FALSE;
     }
+    // The length the open learnt, to the first call before any read: asking again
+    // could only give the same answer any later than the open. Every other call asks.
+    if (file->sizeAtOpenUnused.exchange(false)) {
+        lpFileSize->QuadPart = file->sizeAtOpen;
+        return TRUE;
+    }
     struct stat st;
     if (fstat(file->descriptor->fd, &st) != 0) {
         SetLastErrorFromErrno(errno);
@@ -235,6 +250,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    file->sizeAtOpenUnused.store(false);
     int err;
     try {
         err = file->port->Read(*file, lpBuffer, nNumberOfBytesToRead, lpOverlapped);

@@ -33,13 +33,16 @@ constexpr DWORD FILE_FLAG_NO_BUFFERING = 0x20000000u;
 constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000u;
 
 // Opens an existing regular file for reading. Anything else (a folder, FIFO, socket or
-// device, write access, creation) fails with INVALID_HANDLE_VALUE; opening never blocks.
+// device, write access, creation) fails with INVALID_HANDLE_VALUE; opening never blocks,
+// and what is not a regular file is never read.
 // With FILE_FLAG_NO_BUFFERING the reads keep the file's data out of the system cache
 // as far as the kernel and file system allow.
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 
+// The file's length now. The first call after the open, before any read, answers with
+// the length the open found, without asking the system again.
 BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize);
 
 // Starts a read at the position in lpOverlapped of a file associated with a completion

@@ -414,6 +414,7 @@ void Port::QueueLocked(ReadRequest* request, long long result)
         packet.error = static_cast<int>(-result);
     else
         packet.bytes = static_cast<DWORD>(result);
+    packet.atEnd = result == 0 && request->length > 0;
     auto it = std::find_if(m_inFlight.begin(), m_inFlight.end(), [&](const ReadRequest& r) { return &r == request; });
     if (it != m_inFlight.end())
         m_inFlight.erase(it);
@@ -525,6 +526,13 @@ BOOL Port::Get(LPDWORD bytes, PULONG_PTR key, LPOVERLAPPED* overlapped, DWORD mi
     if (!packet.read)
         return TRUE;
     packet.overlapped->InternalHigh = packet.bytes;
+    // As the platform's overlapped reads: one that starts at or past the end fails with
+    // ERROR_HANDLE_EOF and transfers nothing.
+    if (packet.atEnd) {
+        SetLastError(ERROR_HANDLE_EOF);
+        packet.overlapped->Internal = ERROR_HANDLE_EOF;
+        return FALSE;
+    }
     if (packet.error == 0) {
         packet.overlapped->Internal = 0;
         return TRUE;

@@ -25,6 +25,7 @@ struct Packet {
     OVERLAPPED* overlapped;
     bool read;  // a finished read, not a posted packet
     int error;  // errno of a read that failed, 0 otherwise
+    bool atEnd;  // a read that found nothing: it started at or past the end of the file
 };
 
 // One read between ReadFile and its packet.

@@ -3,6 +3,7 @@
 #include <QtCore/QEventLoop>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
@@ -27,6 +28,15 @@ public:
     LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         HWND h = m_hwnd;
+        // The dialog's own procedure first. Its result is the message's for
+        // WM_INITDIALOG; for any other message it only says whether it took it.
+        if (WindowRecord* rec = Lookup(h); rec && rec->dialogProc) {
+            INT_PTR taken = rec->dialogProc(h, msg, wParam, lParam);
+            if (msg == WM_INITDIALOG)
+                return taken;
+            if (taken)
+                return 0;
+        }
         switch (msg) {
         case WM_ERASEBKGND: {
             HDC hdc = reinterpret_cast<HDC>(wParam);
@@ -66,7 +76,64 @@ public:
     {
         if (WindowRecord* rec = Lookup(m_hwnd))
             ApplyCommonStyle(rec);
+        KeepSize();
     }
+
+protected:
+    // The widget is sized only by the program (the template, SetWindowPos); a size
+    // forced from outside stops at the native window (below).
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            KeepSize();
+        else if (e->type() == QEvent::WinIdChange && windowHandle())
+            windowHandle()->installEventFilter(this);
+        return HostedWidget<QWidget>::event(e);
+    }
+
+    // A size forced on the native window of a window without a sizing border (by a
+    // window manager that ignores the size hints, or another program) never reaches
+    // the widget, so nothing is laid out, painted or allocated at that size, and the
+    // native window is asked back to the window's own size. Asked once: whoever forces
+    // it again gets their way with the native window, which then shows the window at
+    // its own size and nothing beyond.
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != windowHandle() || e->type() != QEvent::Resize || !Fixed())
+            return HostedWidget<QWidget>::eventFilter(watched, e);
+        if (static_cast<QResizeEvent*>(e)->size() == size()) {
+            m_askedBack = false;
+            return HostedWidget<QWidget>::eventFilter(watched, e);
+        }
+        if (!m_askedBack) {
+            m_askedBack = true;
+            windowHandle()->resize(size());
+        }
+        return true;
+    }
+
+private:
+    bool Fixed() const
+    {
+        const WindowRecord* rec = Lookup(m_hwnd);
+        return rec && isWindow() && !(rec->style & WS_THICKFRAME);
+    }
+
+    // On the platform a window without a sizing border has no size for the user to
+    // change. The window manager learns it from the size hints (X11: minimum =
+    // maximum; Wayland: the shell's minimum and maximum, to which Qt also holds any
+    // size the compositor asks for), so it offers neither resizing nor Maximize.
+    void KeepSize()
+    {
+        if (Fixed()) {
+            setFixedSize(size());
+        } else if (minimumSize() == maximumSize()) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+    }
+
+    bool m_askedBack = false;
 };
 
 int ButtonType(HWND h) { return static_cast<int>(static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)) & BS_TYPEMASK); }
@@ -337,6 +404,29 @@ HWND CreateControl(const std::u16string& className, const std::u16string& text, 
 }  // namespace quillet::user
 
 using namespace quillet::user;
+
+INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam)
+{
+    if (!IS_INTRESOURCE(lpTemplateName))
+        return -1;
+    auto tmpl = LoadDialogTemplate(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpTemplateName)));
+    if (!tmpl)
+        return -1;
+    HWND owner = hWndParent ? GetAncestor(hWndParent, GA_ROOT) : nullptr;
+    HWND h = CreateDialogFromTemplate(
+        *tmpl, owner,
+        [lpDialogFunc](HWND created) {
+            if (WindowRecord* rec = Lookup(created))
+                rec->dialogProc = lpDialogFunc;
+        },
+        dwInitParam);
+    if (!h)
+        return -1;
+    INT_PTR result = RunModalLoop(h);
+    if (IsWindow(h))
+        DestroyWindow(h);
+    return result;
+}
 
 BOOL EndDialog(HWND hDlg, INT_PTR nResult)
 {

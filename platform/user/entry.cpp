@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/kernel/command_line.h"
 #include "platform/kernel/command_line_p.h"
 #include "platform/kernel/process.h"
 #include "platform/user/startup_p.h"

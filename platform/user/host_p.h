@@ -217,7 +217,7 @@ protected:
     // handler is the default processing.
     void Dispatch(MSG m, QEvent* e, const BaseFn& base)
     {
-        if (m.message != WM_CONTEXTMENU && m.message != WM_SETCURSOR && PreTranslate(&m))
+        if (m.message != WM_CONTEXTMENU && m.message != WM_SETCURSOR && CallMsgFilterW(&m, MSGF_DIALOGBOX))
             return;
         QEvent* savedEvent = m_current;
         const BaseFn* savedBase = m_base;

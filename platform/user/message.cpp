@@ -210,22 +210,6 @@ QObject* ThreadDispatcher()
 
 void ReleasePendingRequests(HWND hwnd) { static_cast<Dispatcher*>(ThreadDispatcher())->Release(hwnd); }
 
-LRESULT CallWindowChain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    WindowRecord* rec = Lookup(hwnd);
-    if (!rec)
-        return 0;
-    if (rec->subclass)
-        return rec->subclass(rec->subclassCtx, hwnd, msg, wParam, lParam);
-    return rec->host->ClassProc(msg, wParam, lParam);
-}
-
-LRESULT CallClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    WindowRecord* rec = Lookup(hwnd);
-    return rec ? rec->host->ClassProc(msg, wParam, lParam) : 0;
-}
-
 LRESULT CallOnOwner(HWND hwnd, const std::function<LRESULT()>& fn)
 {
     std::thread::id thread;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/gdi.h"
+#include "platform/layer_messages.h"
 #include "platform/user/window_p.h"
 
 namespace quillet::user {
@@ -19,9 +20,6 @@ std::mutex g_mutex;
 std::unordered_map<ULONG_PTR, std::unique_ptr<WindowRecord>> g_windows;
 std::vector<HWND> g_order;  // creation order, for children in template order
 ULONG_PTR g_nextId = 0x10010;  // even, never zero, never reused
-
-DetachHook g_detachHook = nullptr;
-PreTranslateHook g_preTranslateHook = nullptr;
 
 ULONG_PTR Key(HWND h) { return reinterpret_cast<ULONG_PTR>(h); }
 
@@ -156,53 +154,31 @@ HWND TopLevelOf(HWND hwnd)
     return rec ? rec->hwnd : nullptr;
 }
 
-// Asked here, on the owning thread, while the object is whole: a sender on another
-// thread reads only the answer.
-void SetSubclass(HWND hwnd, SubclassProc proc, void* ctx, SubclassSees sees)
+// Asked here, on the owning thread, while the subclasses' objects are whole: a sender
+// on another thread reads only the answer.
+void SubclassesChanged(HWND hwnd)
 {
     WindowRecord* rec = Lookup(hwnd);
     if (!rec)
         return;
+    static const UINT passesBy = RegisterWindowMessageW(QUILLET_PASSES_BY_MESSAGE_NAME);
     std::vector<UINT> anywhere;
-    if (rec->state)
-        for (UINT msg : rec->state->Carried())
-            if (!proc || (sees && !sees(ctx, msg)))
+    if (rec->state) {
+        const std::vector<Subclass> chain = rec->subclasses;
+        for (UINT msg : rec->state->Carried()) {
+            bool passed = std::all_of(chain.begin(), chain.end(), [&](const Subclass& sc) {
+                return sc.proc(hwnd, passesBy, msg, 0, sc.id, sc.refData) == 1;
+            });
+            if (passed)
                 anywhere.push_back(msg);
+        }
+    }
+    rec = Lookup(hwnd);
+    if (!rec)
+        return;
     std::lock_guard lock(g_mutex);
-    rec->subclass = proc;
-    rec->subclassCtx = ctx;
     rec->carriedAnywhere = std::move(anywhere);
 }
-
-void SetPermanent(HWND hwnd, void* object)
-{
-    if (WindowRecord* rec = Lookup(hwnd))
-        rec->permanent = object;
-}
-
-void* Permanent(HWND hwnd)
-{
-    WindowRecord* rec = Lookup(hwnd);
-    return rec ? rec->permanent : nullptr;
-}
-
-void* Temporary(HWND hwnd)
-{
-    WindowRecord* rec = Lookup(hwnd);
-    return rec ? rec->temporary : nullptr;
-}
-
-void SetTemporary(HWND hwnd, void* object, void (*deleter)(void*))
-{
-    if (WindowRecord* rec = Lookup(hwnd)) {
-        rec->temporary = object;
-        rec->temporaryDeleter = deleter;
-    }
-}
-
-void SetDetachHook(DetachHook hook) { g_detachHook = hook; }
-void SetPreTranslateHook(PreTranslateHook hook) { g_preTranslateHook = hook; }
-BOOL PreTranslate(MSG* msg) { return g_preTranslateHook ? g_preTranslateHook(msg) : FALSE; }
 
 namespace {
 
@@ -230,10 +206,8 @@ void Retire(HWND hwnd)
     if (!rec)
         return;
     StopWindowTimers(rec);
-    if (rec->permanent && g_detachHook)
-        g_detachHook(rec->permanent, hwnd);
-    if (rec->temporary && rec->temporaryDeleter)
-        rec->temporaryDeleter(rec->temporary);
+    // WM_NCDESTROY was the subclasses' last message.
+    rec->subclasses.clear();
     if (rec->systemMenu)
         ::DestroyMenu(rec->systemMenu);
     if (rec->ownsFont && rec->font)

@@ -9,6 +9,7 @@ void PrepareApplication()
 {
     InstallFontSubstitutions();
     SetDesktopEntryName();
+    EndAtOnceWhenTheDisplayGoes();
 }
 
 void StartApplication() { InstallQtTranslations(); }

@@ -4,7 +4,7 @@
 
 namespace quillet::user {
 
-// Everything below, in order; call it before the application object is created.
+// The three steps below, in order; call it before the application object is created.
 void PrepareApplication();
 
 // Maps the design's font names ("MS Shell Dlg", "Courier New", ...) to installed
@@ -15,6 +15,12 @@ void InstallFontSubstitutions();
 // each window's app id and sends no window icon, so without it a Wayland desktop can't
 // tie the window to the entry and shows a generic icon.
 void SetDesktopEntryName();
+
+// Makes an exit() that comes while the application object exists (Qt's, when the
+// connection to the display breaks) end the process at once with the status it was
+// given, destroying nothing a running worker may still use. Call it on the thread that
+// creates the application object.
+void EndAtOnceWhenTheDisplayGoes();
 
 // Right after the application object is made, before the first window: installs Qt's
 // translations for the user's language, so that Qt's texts and the layer's own follow it.

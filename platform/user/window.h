@@ -355,11 +355,46 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 #define SendMessage SendMessageW
 #define PostMessage PostMessageW
 
+// A message id of its own for each name, the same for every caller in the process, in
+// 0xC000..0xFFFF; 0 when the name is empty or the range is used up.
+UINT RegisterWindowMessageW(LPCWSTR lpString);
+
+// Subclassing: a procedure put in front of the window's own. The last one set sees a
+// message first; DefSubclassProc, called from inside one, hands the message to the
+// next, and the last of them to the window's class. A window keeps its subclasses until
+// they are removed or until its WM_NCDESTROY has been through them.
+using SUBCLASSPROC = LRESULT (*)(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR uIdSubclass,
+                                 DWORD_PTR dwRefData);
+// Setting a procedure and id that is there already changes its dwRefData only. On the
+// window's own thread only.
+BOOL SetWindowSubclass(HWND hWnd, SUBCLASSPROC pfnSubclass, UINT_PTR uIdSubclass, DWORD_PTR dwRefData);
+BOOL RemoveWindowSubclass(HWND hWnd, SUBCLASSPROC pfnSubclass, UINT_PTR uIdSubclass);
+LRESULT DefSubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// Hooks of a thread. Only the message filter is offered: the modal loop of a dialog
+// hands each input message to the thread's filters (newest first, each passing it on
+// with CallNextHookEx) with the code MSGF_DIALOGBOX before the window sees it; a filter
+// that returns nonzero has taken the message. The filter may rewrite the message.
+using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
+constexpr int WH_MSGFILTER = -1;
+constexpr int MSGF_DIALOGBOX = 0;
+// dwThreadId must be the calling thread's; hmod is ignored. Null for any other hook.
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
+BOOL UnhookWindowsHookEx(HHOOK hhk);
+LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
+// Runs the thread's message filters on lpMsg; nonzero when one of them took it.
+BOOL CallMsgFilterW(LPMSG lpMsg, int nCode);
+
 // ---------------------------------------------------------------------------------
 // Window functions
 BOOL IsWindow(HWND hWnd);
 BOOL DestroyWindow(HWND hWnd);
 HWND GetParent(HWND hWnd);
+// GA_PARENT: the parent of a child window, null for a top-level one (there is no desktop
+// window); GA_ROOT: the top-level window a window is in.
+constexpr UINT GA_PARENT = 1;
+constexpr UINT GA_ROOT = 2;
+HWND GetAncestor(HWND hwnd, UINT gaFlags);
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 int GetDlgCtrlID(HWND hWnd);
 BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
@@ -403,6 +438,9 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable);  // returns whether it was disabled 
 
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
+// The thread's active window: its innermost running modal dialog, else its top-level
+// window that has the focus; null when there is none.
+HWND GetActiveWindow();
 
 // Styles: GetWindowLongW / SetWindowLongW with GWL_STYLE, GWL_EXSTYLE, GWL_ID.
 constexpr int GWL_STYLE = -16;
@@ -426,6 +464,17 @@ constexpr UINT RDW_FRAME = 0x0400;
 BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
 
 // Dialogs.
+// The procedure a dialog's own code gives the dialog manager: it sees each message
+// first; FALSE leaves the message to the dialog manager. For WM_INITDIALOG (lParam the
+// creator's parameter) its result is the message's: TRUE gives the focus to the first
+// control that takes it.
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+// Runs the dialog of template lpTemplateName (an integer id) modally: made hidden,
+// WM_INITDIALOG, then shown and its owner (hWndParent's top-level window) disabled,
+// until EndDialog; then the owner is enabled again, the dialog destroyed, and the
+// EndDialog code returned. -1 when the template is missing or the dialog can't be made.
+INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                        LPARAM dwInitParam);
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 BOOL MapDialogRect(HWND hDlg, LPRECT lpRect);
 BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);

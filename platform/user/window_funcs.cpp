@@ -26,6 +26,18 @@ HWND GetParent(HWND hWnd)
     }));
 }
 
+HWND GetAncestor(HWND hwnd, UINT gaFlags)
+{
+    return reinterpret_cast<HWND>(CallOnOwner(hwnd, [&]() -> LRESULT {
+        WindowRecord* rec = Lookup(hwnd);
+        switch (gaFlags) {
+        case GA_PARENT: return reinterpret_cast<LRESULT>(rec->parent);
+        case GA_ROOT: return reinterpret_cast<LRESULT>(TopLevelOf(hwnd));
+        default: return 0;
+        }
+    }));
+}
+
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) { return ChildById(hDlg, nIDDlgItem); }
 
 int GetDlgCtrlID(HWND hWnd)
@@ -113,8 +125,15 @@ BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags)
             if (rec->initialising)
                 rec->movedDuringInit = true;
         }
-        if (!(uFlags & SWP_NOSIZE))
-            w->resize(std::max(cx, 0), std::max(cy, 0));
+        if (!(uFlags & SWP_NOSIZE)) {
+            // A window of fixed size (no sizing border) is fixed at the new size, so the
+            // window manager learns it before it is asked for it.
+            const QSize size(std::max(cx, 0), std::max(cy, 0));
+            if (w->isWindow() && w->minimumSize() == w->maximumSize())
+                w->setFixedSize(size);
+            else
+                w->resize(size);
+        }
         if (uFlags & SWP_FRAMECHANGED)
             w->update();
         if (uFlags & SWP_SHOWWINDOW)
@@ -216,6 +235,15 @@ HWND SetFocus(HWND hWnd)
             w->window()->activateWindow();
     }
     return previous;
+}
+
+HWND GetActiveWindow()
+{
+    if (HWND modal = ActiveModalDialog())
+        return modal;
+    QWidget* active = QApplication::activeWindow();
+    HWND h = active ? WindowFromWidget(active) : nullptr;
+    return Lookup(h) ? TopLevelOf(h) : nullptr;
 }
 
 HWND GetFocus()

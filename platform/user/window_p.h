@@ -35,7 +35,8 @@ enum class WindowKind { Dialog, Button, Static, Edit, Progress };
 // change in place, on the sending thread, under the control's own lock: no thread
 // switch, and the effect, result and order are those of a hand-off to the owning
 // thread, which shows the new state at its next frame. Only for messages that no code
-// of the program's own would see (SetSubclass says which those are).
+// of the program's own would see (each subclass of the window says which those are,
+// asked when it is set: the registered message of platform/layer_messages.h).
 class ControlState {
 public:
     virtual ~ControlState() = default;
@@ -67,10 +68,12 @@ public:
     virtual std::shared_ptr<ControlState> State() { return nullptr; }
 };
 
-// Routing of a window's messages to an attached framework object (set by platform/mfc).
-using SubclassProc = LRESULT (*)(void* ctx, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Whether the attached object has code of its own for a message.
-using SubclassSees = bool (*)(void* ctx, UINT msg);
+// A procedure put in front of the window's own (SetWindowSubclass).
+struct Subclass {
+    SUBCLASSPROC proc;
+    UINT_PTR id;
+    DWORD_PTR refData;
+};
 
 struct WindowRecord {
     HWND hwnd = nullptr;
@@ -95,12 +98,10 @@ struct WindowRecord {
     HICON iconBig = nullptr;
     HICON iconSmall = nullptr;
 
-    // Framework object: attached (FromHandlePermanent) and routing (subclass).
-    void* permanent = nullptr;
-    SubclassProc subclass = nullptr;
-    void* subclassCtx = nullptr;
-    void* temporary = nullptr;  // FromHandle wrapper, deleted with the window
-    void (*temporaryDeleter)(void*) = nullptr;
+    // In the order they were set; the last sees a message first.
+    std::vector<Subclass> subclasses;
+    // A dialog's own procedure (DialogBoxParamW), seen before the dialog manager.
+    DLGPROC dialogProc = nullptr;
 
     // Painting.
     QImage surface;
@@ -168,25 +169,13 @@ QObject* ThreadDispatcher();
 void PostAcross(QObject* receiver, QEvent* event);
 void TookPosted();
 
-// Attaching framework objects. `sees` tells which messages the object has code for;
-// without it, the object sees every message.
-void SetSubclass(HWND hwnd, SubclassProc proc, void* ctx, SubclassSees sees = nullptr);
-void SetPermanent(HWND hwnd, void* object);
-void* Permanent(HWND hwnd);
-void* Temporary(HWND hwnd);
-void SetTemporary(HWND hwnd, void* object, void (*deleter)(void*));
-// Called for the attached object when its window is destroyed (platform/mfc detaches).
-using DetachHook = void (*)(void* permanent, HWND hwnd);
-void SetDetachHook(DetachHook hook);
-// Input messages are offered to the framework's PreTranslateMessage chain first.
-using PreTranslateHook = BOOL (*)(MSG* msg);
-void SetPreTranslateHook(PreTranslateHook hook);
-BOOL PreTranslate(MSG* msg);
+// The subclasses changed: works out again which messages of the window's standard
+// control may be carried out on a sending thread (those every subclass passes by).
+void SubclassesChanged(HWND hwnd);
 
 // Dialog windows.
 // Creates a hidden dialog and its controls from the template; onCreated runs right
-// after the dialog window exists (before any message reaches it), so an object can
-// take its messages. Sends WM_SETFONT, then WM_INITDIALOG (focus to the first tab
+// after the dialog window exists (before any message reaches it). Sends WM_SETFONT, then WM_INITDIALOG (focus to the first tab
 // stop when it returns nonzero). Null on failure.
 HWND CreateDialogFromTemplate(const DialogTemplate& tmpl, HWND owner,
                               const std::function<void(HWND)>& onCreated, LPARAM initParam = 0);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "controls/gdiplus_bitmap.h"
+#include "platform/mfc/app.h"
 #include "platform/mfc/gdi_objects.h"
 #include "platform/user/paint.h"
 #include "platform/user/resource.h"

@@ -1,61 +1,29 @@
+// The MD5 core on each compression function: known digests, and the two cores against
+// each other. The comparisons with OpenSSL are in md5_openssl_test.cpp.
 #include "digest/md5.h"
 
 #include <gtest/gtest.h>
-
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/md5.h>
 
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "digest/md5_cores.h"
+#include "tests/digest/md5_test_support.h"
+
 namespace {
 
-std::string TextOf(const BYTE digest[MD5_DIGEST_SIZE])
-{
-    WCHAR text[MD5_TEXT_CHARS];
-    Md5ToText(digest, text);
-    return std::string(text, text + 32);
-}
+using md5_test::Bytes;
+using md5_test::CoreTest;
+using md5_test::KeepsCore;
+using md5_test::Md5InPieces;
+using md5_test::Md5Of;
+using md5_test::Pattern;
+using md5_test::RandomBytes;
+using md5_test::TextOf;
 
-// The digest of `data` fed in pieces of the given sizes (the rest in one last piece).
-std::string Md5InPieces(const std::vector<BYTE>& data, const std::vector<DWORD>& pieces)
-{
-    Md5Context ctx;
-    Md5Init(&ctx);
-    size_t at = 0;
-    for (DWORD n : pieces) {
-        Md5Update(&ctx, data.data() + at, n);
-        at += n;
-    }
-    Md5Update(&ctx, data.data() + at, static_cast<DWORD>(data.size() - at));
-    BYTE digest[MD5_DIGEST_SIZE];
-    Md5Final(&ctx, digest);
-    return TextOf(digest);
-}
-
-std::string Md5Of(const std::vector<BYTE>& data) { return Md5InPieces(data, {}); }
-
-std::string OpenSslMd5Of(const std::vector<BYTE>& data)
-{
-    BYTE digest[MD5_DIGEST_SIZE];
-    MD5(data.data(), data.size(), digest);
-    return TextOf(digest);
-}
-
-std::vector<BYTE> Bytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
-
-std::vector<BYTE> RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::vector<BYTE> v(n);
-    for (auto& b : v)
-        b = static_cast<BYTE>(gen());
-    return v;
-}
-
-TEST(Md5, Rfc1321TestSuite)
+TEST_P(CoreTest, Rfc1321TestSuite)
 {
     const struct {
         const char* message;
@@ -72,32 +40,45 @@ TEST(Md5, Rfc1321TestSuite)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Md5Of(Bytes(c.message)), c.digest) << '"' << c.message << '"';
-}
-
-TEST(Md5, LengthsAroundPaddingAndBufferBoundariesMatchOpenSsl)
-{
     EXPECT_EQ(Md5Of(std::vector<BYTE>(56, 'a')), "3B0C8AC703F828B04C6C197006D17218");
-    const size_t mib = 0x100000;
-    for (size_t n : {size_t{55}, size_t{56}, size_t{57}, size_t{63}, size_t{64}, size_t{65}, size_t{119}, size_t{120},
-                     size_t{128}, mib - 1, mib, mib + 1}) {
-        auto data = RandomBytes(n, static_cast<unsigned>(n));
-        EXPECT_EQ(Md5Of(data), OpenSslMd5Of(data)) << n << " bytes";
-    }
 }
 
-TEST(Md5, RandomMessagesMatchOpenSsl)
+// Lengths on both sides of the 64-byte block, of the 56 bytes after which the length
+// needs a block of its own, and of the 1 MiB piece the digester feeds; in one call and
+// in 1 MiB pieces. The digests are md5sum's of the same bytes.
+TEST_P(CoreTest, LengthsAroundTheBlockAndTheRead)
 {
-    std::mt19937 gen(1321);
-    for (int i = 0; i < 200; ++i) {
-        auto data = RandomBytes(gen() % 5000, gen());
-        ASSERT_EQ(Md5Of(data), OpenSslMd5Of(data)) << data.size() << " bytes";
+    constexpr DWORD kMiB = 0x100000;
+    const struct {
+        DWORD length;
+        const char* digest;
+    } cases[] = {
+        {0, "D41D8CD98F00B204E9800998ECF8427E"},        {1, "93B885ADFE0DA089CDF634904FD59F71"},
+        {55, "1EEC39E439A0686E0F16143C93E65544"},       {56, "99D69C39EC90AF2FB1496B6E9C6C764D"},
+        {57, "E2268186BE6F4E7349B13E79170BFA06"},       {63, "6BB048B09BCADBCDFD181977323CDFD0"},
+        {64, "E2EA14EC96AD97249814FE4E07E09782"},       {65, "6EEFE2EAF8F76D19FB53CBF452E5A331"},
+        {119, "34EC2DD3B6FCE7EDB56CD76666F819BF"},      {120, "06365E9CD131EEC736E29727AB0608DD"},
+        {127, "CB5991182D127F0459EE9EA350D938F8"},      {128, "13D609089CC8E2E7BDF3168EFEE8EF0A"},
+        {129, "3B0641403EAF28FCE93D313CEA189879"},      {kMiB - 65, "190632CD0994F3099A15CB575CB05F5D"},
+        {kMiB - 64, "429726794E9C5EE9CB5B0F198E01EF26"}, {kMiB - 1, "D3CBBAC3504DED3104D3186F6FDCD715"},
+        {kMiB, "900FAD0E36BE8D5BA0CB1653208C9F07"},      {kMiB + 1, "030183CB4D095748263E646164FBDBDA"},
+        {kMiB + 63, "A0D62CF473EFDE150B966B5F0A22F01D"}, {kMiB + 64, "13514EDB38211B24C56EB8F7A316613B"},
+        {kMiB + 65, "EC7473E5BAAEE3CD28926941C5533DFC"},
+    };
+    const std::vector<BYTE> all = Pattern(kMiB + 65);
+    for (const auto& c : cases) {
+        const std::vector<BYTE> data(all.begin(), all.begin() + c.length);
+        EXPECT_EQ(Md5Of(data), c.digest) << c.length << " bytes in one call";
+        if (c.length > kMiB) {
+            EXPECT_EQ(Md5InPieces(data, {kMiB}), c.digest) << c.length << " bytes in 1 MiB pieces";
+        }
     }
 }
 
-TEST(Md5, AnySplitIntoUpdatesEqualsOneCall)
+TEST_P(CoreTest, AnySplitIntoUpdatesEqualsOneCall)
 {
     const auto data = RandomBytes(1000, 7);
-    const std::string whole = OpenSslMd5Of(data);
+    const std::string whole = Md5Of(data);
     const std::vector<std::vector<DWORD>> splits = {
         {0},                        // empty call first
         {0, 0, 0, 1000, 0},         // everything in one call between empty ones
@@ -115,9 +96,10 @@ TEST(Md5, AnySplitIntoUpdatesEqualsOneCall)
     EXPECT_EQ(Md5InPieces(data, bytewise), whole);
 }
 
-TEST(Md5, UnalignedInputGivesTheSameDigest)
+TEST_P(CoreTest, UnalignedInputGivesTheSameDigest)
 {
     const auto data = RandomBytes(4096, 3);
+    const std::string aligned = Md5Of(data);
     std::vector<BYTE> shifted(data.size() + 3);
     for (size_t offset = 1; offset < 4; ++offset) {
         std::memcpy(shifted.data() + offset, data.data(), data.size());
@@ -126,35 +108,11 @@ TEST(Md5, UnalignedInputGivesTheSameDigest)
         Md5Update(&ctx, shifted.data() + offset, static_cast<DWORD>(data.size()));
         BYTE digest[MD5_DIGEST_SIZE];
         Md5Final(&ctx, digest);
-        EXPECT_EQ(TextOf(digest), OpenSslMd5Of(data)) << "offset " << offset;
+        EXPECT_EQ(TextOf(digest), aligned) << "offset " << offset;
     }
 }
 
-TEST(Md5, ByteCountCarriesIntoHighWord)
-{
-    // 2^29 bytes in 1 MiB pieces: bytesLow wraps to 0 and the carry goes to bytesHigh;
-    // compared with OpenSSL fed the same pieces.
-    std::vector<BYTE> piece = RandomBytes(0x100000, 11);
-    Md5Context ctx;
-    Md5Init(&ctx);
-    MD5_CTX ref;
-    MD5_Init(&ref);
-    for (int i = 0; i < 512; ++i) {
-        piece[0] = static_cast<BYTE>(i);
-        Md5Update(&ctx, piece.data(), static_cast<DWORD>(piece.size()));
-        MD5_Update(&ref, piece.data(), piece.size());
-    }
-    EXPECT_EQ(ctx.bytesLow, 0u);
-    EXPECT_EQ(ctx.bytesHigh, 1u);
-    Md5Update(&ctx, piece.data(), 5);
-    MD5_Update(&ref, piece.data(), 5);
-    BYTE ours[MD5_DIGEST_SIZE], theirs[MD5_DIGEST_SIZE];
-    Md5Final(&ctx, ours);
-    MD5_Final(theirs, &ref);
-    EXPECT_EQ(TextOf(ours), TextOf(theirs));
-}
-
-TEST(Md5, ContextIsAllZeroAfterFinal)
+TEST_P(CoreTest, ContextIsAllZeroAfterFinal)
 {
     Md5Context ctx;
     std::memset(&ctx, 0xA5, sizeof(ctx));
@@ -167,12 +125,96 @@ TEST(Md5, ContextIsAllZeroAfterFinal)
     EXPECT_EQ(std::memcmp(&ctx, &zero, sizeof(ctx)), 0);
 }
 
-TEST(Md5, TransformReturnsTheAddressPastTheLastBlock)
+TEST_P(CoreTest, TransformReturnsTheAddressPastTheLastBlock)
 {
     const auto data = RandomBytes(192, 9);
     Md5Context ctx;
     Md5Init(&ctx);
     EXPECT_EQ(Md5Transform(&ctx, data.data(), 192), data.data() + 192);
+}
+
+INSTANTIATE_TEST_SUITE_P(Md5, CoreTest, ::testing::Values(Md5Core::Scalar, Md5Core::Avx512), md5_test::CoreName);
+
+// The vector core against the scalar one: whole messages of random lengths, and runs
+// of blocks from random chaining states, so that no state or length is special.
+using Md5Cores = KeepsCore;
+
+TEST_F(Md5Cores, VectorCoreMatchesScalarCore)
+{
+    if (!Md5CoreSupported(Md5Core::Avx512))
+        GTEST_SKIP() << "this processor or its operating system has no AVX-512F with AVX-512VL";
+    std::mt19937 gen(1321);
+    for (int i = 0; i < 300; ++i) {
+        const auto data = RandomBytes(gen() % 5000, gen());
+        ASSERT_TRUE(Md5UseCore(Md5Core::Scalar));
+        const std::string scalar = Md5Of(data);
+        ASSERT_TRUE(Md5UseCore(Md5Core::Avx512));
+        ASSERT_EQ(Md5Of(data), scalar) << data.size() << " bytes";
+    }
+
+    const auto blocks = RandomBytes(64 * 40, 17);
+    for (int i = 0; i < 100; ++i) {
+        Md5Context scalar{};
+        scalar.stateA = gen();
+        scalar.stateB = gen();
+        scalar.stateC = gen();
+        scalar.stateD = gen();
+        Md5Context vector = scalar;
+        const DWORD size = 64 * (1 + gen() % 40);
+        ASSERT_EQ(Md5TransformScalar(&scalar, blocks.data(), size), blocks.data() + size);
+        ASSERT_EQ(Md5TransformAvx512(&vector, blocks.data(), size), blocks.data() + size);
+        ASSERT_EQ(vector.stateA, scalar.stateA) << size << " bytes";
+        ASSERT_EQ(vector.stateB, scalar.stateB);
+        ASSERT_EQ(vector.stateC, scalar.stateC);
+        ASSERT_EQ(vector.stateD, scalar.stateD);
+    }
+}
+
+// The vector core is chosen only where it is the faster one: not where each vector
+// integer operation takes two cycles.
+TEST_F(Md5Cores, VectorCoreIsPreferredWhereItIsFaster)
+{
+    const struct {
+        const char* vendor;
+        unsigned signature;  // CPUID leaf 1 EAX
+        BOOL faster;
+    } cases[] = {
+        {"GenuineIntel", 0x00050654, TRUE},   // family 6: Skylake server
+        {"GenuineIntel", 0x000806F8, TRUE},   // family 6: Sapphire Rapids
+        {"AuthenticAMD", 0x00A10F11, TRUE},   // family 19h: Zen 4
+        {"AuthenticAMD", 0x00B00F21, FALSE},  // family 1Ah: Zen 5
+        {"AuthenticAMD", 0x00B40F40, FALSE},  // family 1Ah, another model
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Md5Avx512FasterOn(c.vendor, c.signature), c.faster) << c.vendor << std::hex << " " << c.signature;
+}
+
+TEST_F(Md5Cores, ChosenCoreIsSupportedAndCanBeForced)
+{
+    EXPECT_TRUE(Md5CoreSupported(Md5CurrentCore()));
+    ASSERT_TRUE(Md5UseCore(Md5Core::Scalar));
+    EXPECT_EQ(Md5CurrentCore(), Md5Core::Scalar);
+    EXPECT_EQ(Md5UseCore(Md5Core::Avx512), Md5CoreSupported(Md5Core::Avx512));
+    EXPECT_EQ(Md5CurrentCore(), Md5CoreSupported(Md5Core::Avx512) ? Md5Core::Avx512 : Md5Core::Scalar);
+}
+
+TEST(Md5, ByteCountCarriesIntoHighWord)
+{
+    // 2^29 bytes in 1 MiB pieces: bytesLow wraps to 0 and the carry goes to bytesHigh.
+    // The digest is md5sum's of the same 2^29 + 5 bytes.
+    std::vector<BYTE> piece = Pattern(0x100000);
+    Md5Context ctx;
+    Md5Init(&ctx);
+    for (int i = 0; i < 512; ++i) {
+        piece[0] = static_cast<BYTE>(i);
+        Md5Update(&ctx, piece.data(), static_cast<DWORD>(piece.size()));
+    }
+    EXPECT_EQ(ctx.bytesLow, 0u);
+    EXPECT_EQ(ctx.bytesHigh, 1u);
+    Md5Update(&ctx, piece.data(), 5);
+    BYTE digest[MD5_DIGEST_SIZE];
+    Md5Final(&ctx, digest);
+    EXPECT_EQ(TextOf(digest), "FB01B7BDA62C1079E15ECB71F365A415");
 }
 
 TEST(Md5, TextIsUpperCaseWithLeadingZerosInAZeroedBuffer)

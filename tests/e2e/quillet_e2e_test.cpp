@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -69,6 +70,17 @@ std::string ShownName(const std::string& bytes)
         }
     }
     return out;
+}
+
+// The process's resident memory in KiB, or -1.
+long ResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
 }
 
 void WriteFile(const fs::path& p, const std::string& content)
@@ -150,6 +162,22 @@ protected:
         return env;
     }
 
+    // Selects all in the result box and copies, until the copy is `expected` or 30 s
+    // have passed; what was copied last.
+    std::string CopyResults(const XServer::Window& w, const std::string& expected) const
+    {
+        std::string copied;
+        for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+            ClickDlu(*m_x, w, kResultBox);
+            m_x->Xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
+            copied = m_x->Clipboard();
+            if (copied == expected)
+                break;
+            std::this_thread::sleep_for(200ms);
+        }
+        return copied;
+    }
+
     std::unique_ptr<XServer> m_x;
     fs::path m_root, m_data, m_home;
     pid_t m_pid = -1;
@@ -194,17 +222,7 @@ TEST_F(QuilletE2eTest, HashesNamedFilesAndFolderCopiesResultsAndClosesWritingNot
     ASSERT_TRUE(w) << "no window showed";
     m_x->Xdotool({"windowfocus", "--sync", w->id});
 
-    // Select all in the result box and copy, until every result is there.
-    std::string copied;
-    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
-        ClickDlu(*m_x, *w, kResultBox);
-        m_x->Xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
-        copied = m_x->Clipboard();
-        if (copied == expected)
-            break;
-        std::this_thread::sleep_for(200ms);
-    }
-    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(CopyResults(*w, expected), expected);
 
     ClickDlu(*m_x, *w, kCloseButton);
     std::optional<int> exit = quillet::e2e::WaitExit(m_pid, 10s);
@@ -220,6 +238,51 @@ TEST_F(QuilletE2eTest, HashesNamedFilesAndFolderCopiesResultsAndClosesWritingNot
         EXPECT_TRUE(fontCache) << "written into the home folder: " << entry;
     }
     EXPECT_EQ(Snapshot(m_root / "runtime"), std::vector<std::string>()) << "written into the runtime folder";
+}
+
+// The main window has no sizing border, so its size is fixed: the window manager is told
+// (size hints: minimum = maximum = its size), and a size forced on it anyway (here by
+// another program, as a window manager that ignores the hints would) is undone before
+// anything is laid out, painted or kept at that size.
+TEST_F(QuilletE2eTest, ASizeForcedFromOutsideLeavesTheMainWindowAsItWas)
+{
+    ASSERT_FALSE(quillet::e2e::FindProgram("xprop").empty()) << "xprop is missing";
+    WriteFile(m_data / "one.txt", "one");
+    const std::string expected = Md5sumUpper(m_data / "one.txt") + "\tone.txt";
+    m_pid = quillet::e2e::Spawn({QUILLET_BINARY, "one.txt"}, ProgramEnv(), m_data.native());
+    ASSERT_GT(m_pid, 0);
+    std::optional<XServer::Window> w = m_x->WaitForWindow(m_pid, 20s);
+    ASSERT_TRUE(w) << "no window showed";
+    m_x->Xdotool({"windowfocus", "--sync", w->id});
+    ASSERT_EQ(CopyResults(*w, expected), expected);
+
+    const std::string size = std::to_string(w->width) + " by " + std::to_string(w->height);
+    const std::string hints = m_x->RunHelper({"xprop", "-id", w->id, "WM_NORMAL_HINTS"}).out;
+    EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
+
+    const long before = ResidentKiB(m_pid);
+    m_x->Xdotool({"windowsize", w->id, "32767", "32767"});
+    std::optional<XServer::Window> now;
+    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+        now = m_x->Geometry(w->id);
+        if (now && now->width == w->width && now->height == w->height)
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(now) << "the window is gone";
+    EXPECT_EQ(now->width, w->width);
+    EXPECT_EQ(now->height, w->height);
+    // The window's thread still answers, and holds nothing of that size: one surface of
+    // 32767 x 32767 pixels alone would be 4 GiB.
+    EXPECT_EQ(CopyResults(*w, expected), expected);
+    EXPECT_LT(ResidentKiB(m_pid) - before, 64 * 1024) << "KiB resident more than before the resize";
+
+    m_x->Xdotool({"key", "Escape"});
+    std::optional<int> exit = quillet::e2e::WaitExit(m_pid, 10s);
+    ASSERT_TRUE(exit) << "Esc did not close the window";
+    m_pid = -1;
+    EXPECT_EQ(*exit, 0);
 }
 
 }  // namespace

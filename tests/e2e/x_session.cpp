@@ -214,25 +214,54 @@ XServer::XServer()
     m_display = ":" + number;
 }
 
-XServer::~XServer()
+XServer::~XServer() { End(); }
+
+void XServer::End()
 {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         if (!WaitExit(m_pid, std::chrono::seconds(5)))
             KillAndReap(m_pid);
     }
+    m_pid = -1;
 }
+
+RunResult XServer::RunHelper(const std::vector<std::string>& argv) const { return Run(argv, HelperEnv(m_display)); }
 
 RunResult XServer::Xdotool(const std::vector<std::string>& args) const
 {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv, HelperEnv(m_display));
+    return RunHelper(argv);
 }
 
-std::string XServer::Clipboard() const
+std::string XServer::Clipboard() const { return RunHelper({"xclip", "-o", "-selection", "clipboard"}).out; }
+
+std::optional<XServer::Window> XServer::Geometry(const std::string& id) const
 {
-    return Run({"xclip", "-o", "-selection", "clipboard"}, HelperEnv(m_display)).out;
+    RunResult g = Xdotool({"getwindowgeometry", "--shell", id});
+    if (g.status != 0)
+        return std::nullopt;
+    Window w;
+    w.id = id;
+    std::stringstream lines(g.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq);
+        int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X")
+            w.x = value;
+        else if (key == "Y")
+            w.y = value;
+        else if (key == "WIDTH")
+            w.width = value;
+        else if (key == "HEIGHT")
+            w.height = value;
+    }
+    return w;
 }
 
 std::optional<XServer::Window> XServer::WaitForWindow(pid_t pid, std::chrono::milliseconds timeout) const
@@ -243,27 +272,8 @@ std::optional<XServer::Window> XServer::WaitForWindow(pid_t pid, std::chrono::mi
         std::stringstream ids(Xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
         std::string id;
         while (ids >> id) {
-            RunResult g = Xdotool({"getwindowgeometry", "--shell", id});
-            Window w;
-            w.id = id;
-            std::stringstream lines(g.out);
-            std::string line;
-            while (std::getline(lines, line)) {
-                auto eq = line.find('=');
-                if (eq == std::string::npos)
-                    continue;
-                std::string key = line.substr(0, eq);
-                int value = std::atoi(line.c_str() + eq + 1);
-                if (key == "X")
-                    w.x = value;
-                else if (key == "Y")
-                    w.y = value;
-                else if (key == "WIDTH")
-                    w.width = value;
-                else if (key == "HEIGHT")
-                    w.height = value;
-            }
-            if (w.width > 1 && w.height > 1 && (!best || w.width * w.height > best->width * best->height))
+            std::optional<Window> w = Geometry(id);
+            if (w && w->width > 1 && w->height > 1 && (!best || w->width * w->height > best->width * best->height))
                 best = w;
         }
         if (best)
@@ -276,7 +286,12 @@ std::optional<XServer::Window> XServer::WaitForWindow(pid_t pid, std::chrono::mi
 
 void XServer::ClickAt(const Window& w, int x, int y) const
 {
-    Xdotool({"mousemove", "--sync", std::to_string(w.x + x), std::to_string(w.y + y), "click", "1"});
+    // xdotool's --sync waits for the pointer to move, which it never does when it is
+    // there already: the wait then runs out after 15 s.
+    const std::string atX = std::to_string(w.x + x), atY = std::to_string(w.y + y);
+    if (Xdotool({"getmouselocation", "--shell"}).out.find("X=" + atX + "\nY=" + atY + "\n") == std::string::npos)
+        Xdotool({"mousemove", "--sync", atX, atY});
+    Xdotool({"click", "1"});
 }
 
 }  // namespace quillet::e2e

@@ -48,10 +48,13 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     bool Started() const { return !m_display.empty(); }
+    // Ends the server now, as a logout does, with its clients still connected.
+    void End();
     const std::string& Display() const { return m_display; }  // ":N"
     std::string Error() const { return m_error; }
 
     // Helpers on this display.
+    RunResult RunHelper(const std::vector<std::string>& argv) const;
     RunResult Xdotool(const std::vector<std::string>& args) const;
     // The clipboard's text (xclip -o -selection clipboard).
     std::string Clipboard() const;
@@ -60,6 +63,8 @@ public:
         std::string id;
         int x = 0, y = 0, width = 0, height = 0;
     };
+    // Where the window is and its size now, or nothing when it is gone.
+    std::optional<Window> Geometry(const std::string& id) const;
     // The largest visible top-level window of the process (Qt's helper windows are
     // tiny or unmapped), waiting up to `timeout` for one to show.
     std::optional<Window> WaitForWindow(pid_t pid, std::chrono::milliseconds timeout) const;

@@ -10,6 +10,7 @@
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/mfc/app.h"
 #include "platform/mfc/gdi_objects.h"
 #include "platform/user/paint.h"
 #include "platform/user/resource.h"

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +16,7 @@
 
 #include "platform/base/encoding.h"
 #include "platform/kernel/fileapi.h"
+#include "platform/kernel/iocp.h"
 #include "platform/kernel/kernel_test_hooks.h"
 #include "platform/kernel/virtual_memory.h"
 
@@ -61,6 +64,19 @@ TEST_F(KernelFileTest, OnlyRegularFilesOpen)
 {
     const std::string fifo = m_folder + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO that a writer holds open with data waiting: it must not be read either.
+    const std::string fed = m_folder + "/fed";
+    ASSERT_EQ(mkfifo(fed.c_str(), 0600), 0);
+    const int reader = open(fed.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = open(fed.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "data", 4), 4);
+    const std::string socketPath = m_folder + "/socket";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     const struct {
         std::string path;
         DWORD error;
@@ -68,14 +84,59 @@ TEST_F(KernelFileTest, OnlyRegularFilesOpen)
         {m_folder, ERROR_DIRECTORY},
         {m_folder + "/missing", ERROR_FILE_NOT_FOUND},
         {fifo, ERROR_ACCESS_DENIED},  // no writer: opening it must not wait for one
+        {fed, ERROR_ACCESS_DENIED},
+        {socketPath, ERROR_ACCESS_DENIED},
         {"/dev/null", ERROR_ACCESS_DENIED},
+        {"/dev/zero", ERROR_ACCESS_DENIED},
         {"", ERROR_FILE_NOT_FOUND},
     };
+    const std::set<int> before = Descriptors();
     for (const auto& c : cases) {
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(Open(c.path), INVALID_HANDLE_VALUE) << c.path;
         EXPECT_EQ(GetLastError(), c.error) << c.path;
     }
+    EXPECT_EQ(Descriptors(), before) << "a refused name was left open";
+    char got[8];
+    EXPECT_EQ(read(reader, got, sizeof(got)), 4) << "the FIFO's data was read by the open";
+    close(listener);
+    close(writer);
+    close(reader);
+}
+
+// The length is the file's at the open for the first question before any read; a later
+// question, or one after a read, sees the file as it is then.
+TEST_F(KernelFileTest, LaterLengthQueriesAskTheSystem)
+{
+    const std::string path = MakeFile("growing", 5000);
+    HANDLE file = Open(path, FILE_FLAG_OVERLAPPED);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    ASSERT_TRUE(GetFileSizeEx(file, &size));
+    EXPECT_EQ(size.QuadPart, 5000);
+    std::ofstream(path, std::ios::binary | std::ios::app) << std::string(100, 'g');
+    ASSERT_TRUE(GetFileSizeEx(file, &size));
+    EXPECT_EQ(size.QuadPart, 5100);
+    CloseHandle(file);
+
+    HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+    ASSERT_NE(port, nullptr);
+    file = Open(path, FILE_FLAG_OVERLAPPED);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_NE(CreateIoCompletionPort(file, port, 1, 0), nullptr);
+    std::vector<char> buffer(8192);
+    OVERLAPPED overlapped{};
+    EXPECT_FALSE(ReadFile(file, buffer.data(), 4096, nullptr, &overlapped));
+    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+    DWORD bytes = 0;
+    ULONG_PTR key = 0;
+    OVERLAPPED* done = nullptr;
+    ASSERT_TRUE(GetQueuedCompletionStatus(port, &bytes, &key, &done, INFINITE));
+    std::ofstream(path, std::ios::binary | std::ios::app) << std::string(10, 'h');
+    ASSERT_TRUE(GetFileSizeEx(file, &size));
+    EXPECT_EQ(size.QuadPart, 5110);
+    CloseHandle(file);
+    CloseHandle(port);
 }
 
 TEST_F(KernelFileTest, NothingIsOpenedForWritingOrCreated)

@@ -164,6 +164,28 @@ TEST_P(KernelPortTest, FailedReadComesBackWithItsHeaderAndError)
     EXPECT_EQ(key, 7u);
 }
 
+// As the platform's: a read that starts at the end, or past it, fails through the port
+// with ERROR_HANDLE_EOF and nothing read, also for an empty file.
+TEST_P(KernelPortTest, ReadAtTheEndFailsWithEndOfFile)
+{
+    struct Case {
+        size_t length;
+        unsigned long long offset;
+    } cases[] = {{0, 0}, {5000, 5000}, {5000, 3 * MiB}};
+    for (const Case& c : cases) {
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+        OpenFile(c.length);
+        OVERLAPPED ov;
+        StartRead(&ov, Buffer(), c.offset);
+        BOOL ok = TRUE;
+        EXPECT_EQ(Next(&ok), &ov) << c.length << " at " << c.offset;
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+        EXPECT_EQ(ov.InternalHigh, 0u);
+    }
+}
+
 TEST_P(KernelPortTest, RefusedReadsAndAssociationsSayWhy)
 {
     OVERLAPPED ov{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QPainter>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
@@ -22,6 +23,9 @@ using testutil::Pump;
 using testutil::RunModal;
 using testutil::WaitUntil;
 using testutil::WidgetOf;
+
+// Sizes read as 558x205 in failure messages.
+void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << 'x' << s.height(); }
 
 namespace {
 
@@ -556,6 +560,43 @@ TEST_F(WindowTest, PaletteChangeSendsWmSysColorChangeToTheWindowAndItsChildren)
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(10, 20, 30));
     QApplication::setPalette(saved);
     Pump(10);
+}
+
+// A top-level window without a sizing border: its size is fixed and the native window
+// says so (minimum = maximum); a size forced on the native window from outside goes back
+// and never reaches the window; the program's own SetWindowPos still sizes it, fixed
+// anew. With WS_THICKFRAME it takes the sizes it is given.
+TEST_F(WindowTest, AWindowWithoutSizingBorderKeepsItsSizeAgainstAnyoneButTheProgram)
+{
+    ShowWindow(dlg, SW_SHOW);
+    Pump(10);
+    QWindow* native = WidgetOf(dlg)->windowHandle();
+    ASSERT_NE(native, nullptr);
+    auto clientSize = [&] {
+        RECT rc{};
+        GetClientRect(dlg, &rc);
+        return QSize(rc.right - rc.left, rc.bottom - rc.top);
+    };
+    const QSize own = clientSize();
+    EXPECT_EQ(native->minimumSize(), own);
+    EXPECT_EQ(native->maximumSize(), own);
+
+    native->resize(4000, 3000);
+    Pump(10);
+    EXPECT_EQ(clientSize(), own);
+    EXPECT_TRUE(WaitUntil([&] { return native->size() == own; })) << "the native window was not asked back";
+
+    SetWindowPos(dlg, nullptr, 0, 0, own.width() + 40, own.height() + 20, SWP_NOMOVE | SWP_NOZORDER);
+    Pump(10);
+    const QSize programs(own.width() + 40, own.height() + 20);
+    EXPECT_EQ(clientSize(), programs);
+    EXPECT_EQ(native->minimumSize(), programs);
+    EXPECT_EQ(native->maximumSize(), programs);
+
+    SetWindowLongW(dlg, GWL_STYLE, GetWindowLongW(dlg, GWL_STYLE) | static_cast<LONG>(WS_THICKFRAME));
+    EXPECT_NE(native->minimumSize(), native->maximumSize());
+    native->resize(300, 200);
+    EXPECT_TRUE(WaitUntil([&] { return clientSize() == QSize(300, 200); }));
 }
 
 // ---------------------------------------------------------------------------------
