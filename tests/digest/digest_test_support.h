@@ -77,7 +77,7 @@ public:
     std::string MakePatternFile(const std::string& name, long long length) const
     {
         const std::string path = Path(name);
-        const std::vector<unsigned char> bytes = md5file_cases::Pattern(length);
+        const std::vector<BYTE> bytes = md5file_cases::Pattern(length);
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         for (size_t written = 0; written < bytes.size();) {
             const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);

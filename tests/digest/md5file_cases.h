@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/digest/md5_test_support.h"
+
 namespace md5file_cases {
 
 constexpr long long kMiB = 0x100000;
 
-// Byte i of every case file is the top byte of i * 2654435761 modulo 2^32.
-inline std::vector<unsigned char> Pattern(long long length)
-{
-    std::vector<unsigned char> bytes(static_cast<size_t>(length));
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<unsigned char>((static_cast<unsigned>(i) * 2654435761u) >> 24);
-    return bytes;
-}
+// The content of every case file: the MD5 core's tests' pattern.
+inline std::vector<BYTE> Pattern(long long length) { return md5_test::Pattern(static_cast<size_t>(length)); }
 
 struct Length {
     long long length;

@@ -86,7 +86,7 @@ ScratchFolder::~ScratchFolder() { RemoveTree(m_path); }
 std::wstring ScratchFolder::MakePatternFile(const std::wstring& name, long long length) const
 {
     const std::wstring path = Path(name);
-    const std::vector<unsigned char> bytes = md5file_cases::Pattern(length);
+    const std::vector<BYTE> bytes = md5file_cases::Pattern(length);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     for (size_t written = 0; file != INVALID_HANDLE_VALUE && written < bytes.size();) {
         DWORD n = 0;
