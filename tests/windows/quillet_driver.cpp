@@ -49,14 +49,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"lines" && argc > 2) {
         const size_t count = static_cast<size_t>(_wtoi(argv[2]));
         const DWORD timeout = argc > 3 ? static_cast<DWORD>(_wtoi(argv[3])) : 30000;
-        const ULONGLONG until = GetTickCount64() + timeout;
-        std::vector<std::wstring> lines;
-        for (;;) {
-            lines = windows_test::SplitLines(windows_test::ControlText(GetDlgItem(window, 1007)));
-            if (lines.size() >= count || GetTickCount64() > until)
-                break;
-            Sleep(50);
-        }
+        const std::vector<std::wstring> lines = windows_test::WaitForResultLines(window, count, timeout);
         for (const auto& line : lines)
             Print(windows_test::Utf8(line) + "\n");
         return lines.size() >= count ? 0 : 1;

@@ -31,6 +31,21 @@ std::wstring ControlText(HWND control)
     return text;
 }
 
+std::vector<std::wstring> WaitForResultLines(HWND window, size_t count, DWORD timeoutMs)
+{
+    const ULONGLONG until = GetTickCount64() + timeoutMs;
+    HWND box = GetDlgItem(window, 1007);
+    for (;;) {
+        DWORD_PTR length = 0, lines = 0;
+        SendMessageTimeoutW(box, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length);
+        if (length > 0)
+            SendMessageTimeoutW(box, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 1000, &lines);
+        if (lines >= count || GetTickCount64() > until)
+            return SplitLines(ControlText(box));
+        Sleep(20);
+    }
+}
+
 namespace {
 
 // An argument as the program's command-line splitting reads it back.
@@ -117,14 +132,7 @@ HWND QuilletProcess::Window(DWORD timeoutMs)
 
 std::vector<std::wstring> QuilletProcess::WaitForLines(size_t count, DWORD timeoutMs)
 {
-    const ULONGLONG until = GetTickCount64() + timeoutMs;
-    HWND box = GetDlgItem(Window(), 1007);
-    for (;;) {
-        std::vector<std::wstring> lines = SplitLines(ControlText(box));
-        if (lines.size() >= count || GetTickCount64() > until)
-            return lines;
-        Sleep(50);
-    }
+    return WaitForResultLines(Window(), count, timeoutMs);
 }
 
 bool QuilletProcess::WaitForExit(DWORD timeoutMs)

@@ -16,6 +16,11 @@ std::vector<std::wstring> SplitLines(const std::wstring& text);
 // A control's text through WM_GETTEXT; empty when it does not answer within a second.
 std::wstring ControlText(HWND control);
 
+// The result box's lines once it holds at least `count` of them; whatever it holds when
+// `timeoutMs` has passed. It counts them with EM_GETLINECOUNT, which costs the program
+// nothing like a copy of a long text, and reads the text once at the end.
+std::vector<std::wstring> WaitForResultLines(HWND window, size_t count, DWORD timeoutMs);
+
 class QuilletProcess {
 public:
     // Starts the program with these arguments, in the folder `directory` (the caller's
