@@ -38,8 +38,9 @@ void CReadOnlyEdit::SetTextFont(const LOGFONT& lf)
 // selection there, so the lines already shown are neither read nor written again: a
 // line costs the same in an empty box as in one of a million lines. The text comes out
 // as reading the old text, joining "%s\r\n%s" and setting it again would give it.
-// Only the hash worker calls this, and the box is read-only to the user; what the user
-// has selected and where the box is scrolled stay with the lines they were on.
+// Only the hash worker calls this, and the box is read-only to the user. What the user
+// has selected does not outlast the next line: its EM_SETSEL puts the caret at the start
+// in place of the user's selection.
 void CReadOnlyEdit::PrependLine(LPCTSTR pszLine)
 {
     PrependLine(m_hWnd, pszLine);

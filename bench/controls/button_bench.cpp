@@ -14,8 +14,8 @@
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/dialog.h"
 #include "platform/user/paint.h"
+#include "platform/user/registry_p.h"
 #include "platform/user/startup_p.h"
-#include "platform/user/window_p.h"
 
 namespace {
 

@@ -5,11 +5,15 @@
 // every line is in the box, and md5sum's time on the same files for comparison.
 //
 //   pipeline-bench [--files N] [--size BYTES] [--keep]
-//   pipeline-bench --prepend [--files N]       N lines put on top of the result box alone,
-//                                               then scrolled through
+//   pipeline-bench --prepend [--files N] [--input]
+//                                               N lines put on top of the result box alone,
+//                                               then scrolled through; with --input, the
+//                                               user clicks in the box, selects all and
+//                                               copies every 50 ms meanwhile
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
@@ -35,8 +39,8 @@
 #include "controls/read_only_edit.h"
 #include "pipeline/job_queue.h"
 #include "platform/base/encoding.h"
+#include "platform/user/registry_p.h"
 #include "platform/user/startup_p.h"
-#include "platform/user/window_p.h"
 
 namespace {
 
@@ -186,11 +190,29 @@ double LongestScrollStepMs(HWND box)
     return static_cast<double>(longest) / 1e6;
 }
 
+// What a user does in the box while lines come in: a click, then Ctrl+A and Ctrl+C.
+// Posted, so they reach the box from the event loop as input does.
+void ClickSelectAllAndCopy(QAbstractScrollArea* box)
+{
+    const QPoint at(10, 10);
+    const QPoint global = box->viewport()->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(box->viewport(), new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                                     type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                                      : Qt::NoButton,
+                                                                     Qt::NoModifier));
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_C}) {
+        QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, key, Qt::ControlModifier));
+        QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyRelease, key, Qt::ControlModifier));
+    }
+}
+
 // The result box alone: a worker puts `count` result-like lines on top of it, one
 // PrependLine each, as the result sink does, as fast as it can. Reports how long the
-// worker took, how long until the box showed every line, and the longest the window's
-// thread went without its event loop until then.
-int RunPrepends(long count)
+// worker took, how long until the box showed every line, the longest the window's
+// thread went without its event loop until then, and the longest one line kept the
+// worker. With `input`, the user clicks, selects all and copies meanwhile.
+int RunPrepends(long count, bool input)
 {
     long rssKiB = 0;
     double scrollMs = 0;
@@ -198,7 +220,10 @@ int RunPrepends(long count)
     GapMeter gaps;
     std::thread sender;
     std::atomic<bool> done{false};
-    double sent = 0, shown = 0;
+    double sent = 0, shown = 0, longestLine = 0;
+    int copies = 0;
+    QTimer user;
+    user.setInterval(50);
     QTimer watch;
     watch.setInterval(5);
     bool started = false;
@@ -211,10 +236,19 @@ int RunPrepends(long count)
             HWND h = dlg.Box();
             gaps.Start();
             start = std::chrono::steady_clock::now();
+            if (input && box) {
+                QObject::connect(&user, &QTimer::timeout, [&copies, box] {
+                    ClickSelectAllAndCopy(box);
+                    ++copies;
+                });
+                user.start();
+            }
             sender = std::thread([&, h] {
                 for (long i = 0; i < count; ++i) {
                     std::u16string line = u"0123456789ABCDEF0123456789ABCDEF\tf" + Utf16FromNative(std::to_string(i));
+                    const auto before = std::chrono::steady_clock::now();
                     CReadOnlyEdit::PrependLine(h, line.c_str());
+                    longestLine = std::max(longestLine, Seconds(before));
                 }
                 sent = Seconds(start);
                 done = true;
@@ -223,6 +257,7 @@ int RunPrepends(long count)
             shown = Seconds(start);
             gaps.Stop();
             watch.stop();
+            user.stop();
             rssKiB = std::atol(quillet::bench::StatusField(::getpid(), "VmRSS").c_str());
             scrollMs = LongestScrollStepMs(dlg.Box());
             dlg.Close();
@@ -234,6 +269,9 @@ int RunPrepends(long count)
     std::printf("result box: %ld lines put on top in %.3f s (%.1f us per line), all shown after %.3f s; longest "
                 "event-loop gap %.1f ms; resident memory with the lines in the box %.1f MiB\n",
                 count, sent, sent * 1e6 / static_cast<double>(count), shown, gaps.LongestMs(), rssKiB / 1024.0);
+    std::printf("longest a line kept the worker: %.1f ms\n", longestLine * 1e3);
+    if (input)
+        std::printf("meanwhile the user clicked, selected all and copied %d times\n", copies);
     std::printf("scrolling the full box: slowest step (move and paint) %.1f ms\n", scrollMs);
     return 0;
 }
@@ -243,7 +281,7 @@ int RunPrepends(long count)
 int main(int argc, char** argv)
 {
     long files = 10000, size = 4096;
-    bool keep = false, prepend = false;
+    bool keep = false, prepend = false, input = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
             files = std::atol(argv[++i]);
@@ -253,8 +291,10 @@ int main(int argc, char** argv)
             keep = true;
         else if (!std::strcmp(argv[i], "--prepend"))
             prepend = true;
+        else if (!std::strcmp(argv[i], "--input"))
+            input = true;
         else {
-            std::fprintf(stderr, "usage: %s [--files N] [--size BYTES] [--keep] | --prepend [--files N]\n",
+            std::fprintf(stderr, "usage: %s [--files N] [--size BYTES] [--keep] | --prepend [--files N] [--input]\n",
                          argv[0]);
             return 2;
         }
@@ -271,7 +311,7 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         quillet::user::StartApplication();
-        rc = prepend ? RunPrepends(files) : RunFolder(files, size, keep);
+        rc = prepend ? RunPrepends(files, input) : RunFolder(files, size, keep);
     }
     std::error_code ec;
     std::filesystem::remove_all(runtimeDir, ec);

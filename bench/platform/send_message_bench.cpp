@@ -17,8 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/user/dialog_p.h"
 #include "platform/user/startup_p.h"
-#include "platform/user/window_p.h"
+#include "platform/user/window.h"
 
 namespace {
 

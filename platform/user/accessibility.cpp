@@ -20,7 +20,7 @@
 
 #include "platform/user/accessibility_p.h"
 #include "platform/user/oleacc.h"
-#include "platform/user/window_p.h"
+#include "platform/user/registry_p.h"
 
 namespace quillet::user {
 

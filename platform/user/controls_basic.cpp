@@ -14,8 +14,12 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/user/accessibility_p.h"
+#include "platform/user/control_state_p.h"
 #include "platform/user/host_p.h"
-#include "platform/user/window_p.h"
+#include "platform/user/next_frame_p.h"
+#include "platform/user/paint_cycle_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 
@@ -269,11 +273,11 @@ public:
         return {m_low, m_high, m_pos};
     }
 
-    static constexpr UINT kCarried[] = {PBM_SETRANGE, PBM_SETRANGE32, PBM_GETRANGE, PBM_SETPOS,
+    static constexpr UINT kHandled[] = {PBM_SETRANGE, PBM_SETRANGE32, PBM_GETRANGE, PBM_SETPOS,
                                         PBM_DELTAPOS, PBM_SETSTEP,    PBM_STEPIT,   PBM_GETPOS};
-    std::span<const UINT> Carried() const override { return kCarried; }
+    std::span<const UINT> HandledMessages() const override { return kHandled; }
 
-    LRESULT Carry(UINT msg, WPARAM wParam, LPARAM lParam) override
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         std::lock_guard lock(m_mutex);
         if (m_retired)
@@ -322,7 +326,7 @@ private:
         m_low = low;
         m_high = high;
         m_pos = std::clamp(m_pos, std::min(m_low, m_high), std::max(m_low, m_high));
-        m_frame->Request();
+        m_frame->Schedule();
     }
     // Returns the previous position.
     int SetPos(int pos)
@@ -330,7 +334,7 @@ private:
         int previous = m_pos;
         m_pos = std::clamp(pos, std::min(m_low, m_high), std::max(m_low, m_high));
         if (m_pos != previous)
-            m_frame->Request();
+            m_frame->Schedule();
         return previous;
     }
 
@@ -348,15 +352,12 @@ public:
         // It paints all of itself: Qt need not repaint the parent beneath on each step.
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
-    ~ProgressWidget() override { m_state->Retire(); }
 
     std::shared_ptr<ControlState> State() override { return m_state; }
 
     LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         HWND h = m_hwnd;
-        if (std::ranges::find(ProgressState::kCarried, msg) != std::end(ProgressState::kCarried))
-            return m_state->Carry(msg, wParam, lParam);
         switch (msg) {
         case PBM_SETBKCOLOR:
         case PBM_SETBARCOLOR: {

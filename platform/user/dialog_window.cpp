@@ -14,8 +14,12 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/user/accessibility_p.h"
+#include "platform/user/dialog_p.h"
 #include "platform/user/host_p.h"
-#include "platform/user/window_p.h"
+#include "platform/user/input_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/system_menu_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 

@@ -5,7 +5,8 @@
 #include <QtCore/QUrl>
 
 #include "platform/base/encoding.h"
-#include "platform/user/window_p.h"
+#include "platform/user/dragdrop_p.h"
+#include "platform/user/registry_p.h"
 
 namespace quillet::user {
 

@@ -1,20 +1,24 @@
 // The edit control: single-line over QLineEdit, multi-line over QPlainTextEdit.
 //
-// What the edit holds, its window text and its one selection, is an EditState; the
-// messages that read or change them are carried out there, from any thread. Qt shows
+// What the edit holds, its window text and the selection that messages set, is an
+// EditState; the messages that read or change them are handled there, from any
+// thread. Qt shows
 // the state at the edit's next frame: the document takes the changes since the last
 // frame together, a run of lines put on top as one insert, and the cursor follows the
 // selection the program set. The document shows "\r\n" as a line break; a lone CR or
 // LF (a file name may hold one) shows as its control picture (U+240D, U+240A) and so
 // never splits a line.
 //
-// The edit has one selection, the one messages set and read; Qt's cursor shows it from
-// the next frame on, as the platform's edit shows a selection the program made. What
-// the user selects moves Qt's cursor only, and a copy takes what Qt shows: a click in
-// the result box can never move where the worker's next line goes, which a click
-// between its EM_SETSEL and its EM_REPLACESEL would otherwise do. A view the user
-// scrolled away from the top keeps showing the same lines when lines come in above it;
-// at the top it shows the newest.
+// There are two selections. The state's is the one that messages set and read
+// (EM_SETSEL, EM_GETSEL, and EM_REPLACESEL, which replaces it), in window-text
+// positions. Qt's cursor is the one the user sees and moves with the mouse and keys; a
+// copy takes what it covers. At the first frame after the program set the state's
+// selection, Qt's cursor is put on it, in place of whatever the user had selected, as
+// the platform's edit shows a selection the program made. What the user selects never
+// reaches the state's: a click in the result box can never move where the worker's
+// next line goes, which a click between its EM_SETSEL and its EM_REPLACESEL would
+// otherwise do. A view the user scrolled away from the top keeps showing the same lines
+// when lines come in above it; at the top it shows the newest.
 //
 // Colours come from the parent's colour request (WM_CTLCOLOREDIT, or WM_CTLCOLORSTATIC
 // for a read-only or disabled edit, as on the platform): the brush's colour is the
@@ -35,6 +39,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <mutex>
 #include <string_view>
@@ -42,10 +47,14 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/control_state_p.h"
 #include "platform/user/edit_state_p.h"
 #include "platform/user/host_p.h"
+#include "platform/user/next_frame_p.h"
+#include "platform/user/paint_cycle_p.h"
+#include "platform/user/registry_p.h"
 #include "platform/user/translations_p.h"
-#include "platform/user/window_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 
@@ -70,6 +79,26 @@ void AppendDisplay(QString& out, std::u16string_view s)
             out.append(QChar(c));
         }
     }
+}
+
+// The window text of a text Qt shows (a selection Qt gives has a paragraph separator
+// for a line break). The one place where what Qt shows cannot say what the text held: a
+// control picture that was in the text itself comes back as the CR or LF it pictures.
+std::u16string FromDisplay(const QString& shown)
+{
+    std::u16string out;
+    out.reserve(static_cast<size_t>(shown.size()));
+    for (QChar c : shown) {
+        if (c == QChar::ParagraphSeparator || c == QChar(u'\n'))
+            out += u"\r\n";
+        else if (c == QChar(kPictureCR))
+            out += u'\r';
+        else if (c == QChar(kPictureLF))
+            out += u'\n';
+        else
+            out += c.unicode();
+    }
+    return out;
 }
 
 QString ToDisplay(std::u16string_view s)
@@ -102,45 +131,32 @@ int AverageCharWidth(const QFont& font)
     return (width / 26 + 1) / 2;
 }
 
+// What both edits share: the messages, the colours, the context menu, the copy, and the
+// frame that takes the state's changes. Each edit shows the changes, the selection and
+// its styles its own way (the hooks below), over the Qt widget `Base`.
 template <class Base>
 class EditWidget : public HostedWidget<Base> {
 public:
-    static constexpr bool kMulti = std::is_same_v<Base, QPlainTextEdit>;
-
-    explicit EditWidget(QWidget* parent) : HostedWidget<Base>(parent)
+    EditWidget(QWidget* parent, bool multiLine)
+        : HostedWidget<Base>(parent), m_state(std::make_shared<EditState>(multiLine, &m_frame))
     {
         this->setFocusPolicy(Qt::ClickFocus);
         // It paints all of itself (background, frame, scroll bars): the parent need
         // not be repainted beneath it each time its text changes.
         this->setAttribute(Qt::WA_OpaquePaintEvent);
-        if constexpr (kMulti) {
-            this->setUndoRedoEnabled(false);
-            this->document()->setDocumentMargin(2);
-            this->viewport()->setAcceptDrops(true);
-            this->viewport()->setMouseTracking(true);
-            this->setContextMenuPolicy(Qt::DefaultContextMenu);
-        } else {
-            this->setFrame(false);
-            this->setMaxLength(1 << 24);
-        }
     }
-    ~EditWidget() override { m_state->Retire(); }
 
     std::shared_ptr<ControlState> State() override { return m_state; }
 
     LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         HWND h = this->m_hwnd;
-        if (std::ranges::find(EditState::kCarried, msg) != std::end(EditState::kCarried))
-            return m_state->Carry(msg, wParam, lParam);
         switch (msg) {
         case WM_SETFONT: {
             DefWindowProcW(h, msg, wParam, 0);
             QFont font = gdi::ToQFont(reinterpret_cast<HFONT>(wParam));
             this->setFont(font);
-            if constexpr (kMulti)
-                // The platform edit's tab stops: every 32 dialog units of its font.
-                this->setTabStopDistance(8.0 * AverageCharWidth(font));
+            FontSet(font);
             if (LOWORD(static_cast<DWORD_PTR>(lParam)))
                 this->update();
             return 0;
@@ -151,15 +167,8 @@ public:
                            static_cast<LONG>(wParam ? (rec->style | ES_READONLY) : (rec->style & ~ES_READONLY)));
             return TRUE;
         }
-        case EM_GETLINECOUNT:
-            if constexpr (kMulti) {
-                ShowTextNow();
-                return this->document()->blockCount();
-            } else {
-                return 1;
-            }
         case WM_GETDLGCODE:
-            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (kMulti ? DLGC_WANTALLKEYS : 0);
+            return DialogCode();
         case WM_CONTEXTMENU: {
             QPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             if (at == QPoint(-1, -1))  // from the keyboard
@@ -178,6 +187,8 @@ public:
                 return DefWindowProcW(h, msg, wParam, lParam);
             return this->RunBaseDefault();
         case WM_LBUTTONDOWN:
+            BeforeLeftPress(wParam);
+            return this->RunBaseDefault();
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
         case WM_LBUTTONUP:
@@ -201,24 +212,8 @@ public:
         WindowRecord* rec = Lookup(this->m_hwnd);
         if (!rec)
             return;
-        DWORD style = rec->style;
-        bool readOnly = style & ES_READONLY;
-        if constexpr (kMulti) {
-            this->setReadOnly(readOnly);
-            if (readOnly)
-                // Read-only but still selectable and copyable, by mouse and keyboard.
-                this->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            this->setFrameStyle((style & WS_BORDER) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
-            this->setLineWidth(1);
-            this->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-            this->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-            bool noWrap = (style & (ES_AUTOHSCROLL | WS_HSCROLL)) != 0;
-            this->setLineWrapMode(noWrap ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-        } else {
-            this->setReadOnly(readOnly);
-            this->setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
-            this->setTextMargins((style & WS_BORDER) ? 1 : 0, 0, (style & WS_BORDER) ? 1 : 0, 0);
-        }
+        this->setReadOnly(rec->style & ES_READONLY);
+        ApplyStyle(rec->style);
         ApplyCommonStyle(rec);
         RefreshColors();
     }
@@ -226,287 +221,76 @@ public:
     void Invalidated() override { RefreshColors(); }
 
 protected:
+    // What each edit does its own way.
+    virtual UINT DialogCode() const = 0;
+    virtual void FontSet(const QFont&) {}
+    virtual void ApplyStyle(DWORD style) = 0;
+    // Before Qt's own handling of a press of the left button.
+    virtual void BeforeLeftPress(WPARAM keys) { (void)keys; }
+    // Shows taken changes from `from` on until `budget` is spent; returns where it
+    // stopped.
+    virtual size_t ShowChanges(const EditState::Update& taken, size_t from, std::chrono::nanoseconds budget) = 0;
+    // Qt's selection on the state's, without scrolling: selecting does not scroll on
+    // the platform.
+    virtual void SelectInQt(EditSelection sel) = 0;
+    // The platform scrolls a replacement's caret into view.
+    virtual void ScrollCaretIntoView() {}
+    // At the end of each frame.
+    virtual void FrameShown() {}
+    // The selection Qt shows, in window-text positions (a line break is one character in
+    // Qt and two, CR LF, in the window text).
+    virtual EditSelection SelectionInQt() const = 0;
+    // The text Qt shows selected, read back as window text.
+    virtual std::u16string SelectedAsShown() const = 0;
+    virtual bool ShowsText() const = 0;
+    // Where Qt's translations of its own edit menu are.
+    virtual const char* MenuContext() const = 0;
+
     bool OwnDrawn() const override { return false; }
-    void BeforeBasePaint() override
-    {
-        RefreshColors();
-        if constexpr (kMulti)
-            ReleaseUnseenLayouts();
-    }
-    QPoint ClientPos(const QPoint& p) const override
-    {
-        if constexpr (kMulti)
-            return m_inViewport ? this->viewport()->mapTo(const_cast<EditWidget*>(this), p) : p;
-        else
-            return p;
-    }
+    void BeforeBasePaint() override { RefreshColors(); }
 
     // The widget's events: its frame first.
-    bool EditEvent(QEvent* e)
-    {
-        if (m_frame.Event(e))
-            return true;
-        BeforeUser(e);
-        return HostedWidget<Base>::event(e);
-    }
+    bool event(QEvent* e) override { return m_frame.Event(e) || HostedWidget<Base>::event(e); }
 
-    // Multi-line: events of the viewport (mouse, paint, drops, context menu) are the
-    // window's too.
-    bool ViewportEvent(QEvent* e)
+    // What the user sees selected, as the window text holds it: a click, a key and the
+    // context menu act on the text Qt shows, however many lines came in since. Qt shows
+    // the text as it stood before the changes it has yet to show; the state follows the
+    // selection through them. Only a text set since then leaves nothing to follow: the
+    // selection is then read back from what Qt shows.
+    std::u16string SelectedText()
     {
-        if constexpr (kMulti) {
-            BeforeUser(e);
-            bool saved = m_inViewport;
-            m_inViewport = true;
-            bool r = this->Translate(e, [this](QEvent* x) { return Base::viewportEvent(x); });
-            m_inViewport = saved;
-            return r;
-        } else {
-            return false;
-        }
-    }
-
-    // Multi-line: a copy carries the text as the box holds it.
-    QMimeData* MimeDataOfSelection()
-    {
-        auto* mime = new QMimeData;
-        mime->setText(ToQString(SelectedText()));
-        return mime;
-    }
-
-    void PaintBorder()
-    {
-        WindowRecord* rec = Lookup(this->m_hwnd);
-        if (!rec || !(rec->style & WS_BORDER))
-            return;
-        QPainter p(this);
-        p.setPen(gdi::ToQColor(GetSysColor(COLOR_WINDOWFRAME)));
-        p.drawRect(this->rect().adjusted(0, 0, -1, -1));
+        std::u16string text;
+        const auto unshown = std::span(m_taken.changes).subspan(m_shownUpTo);
+        if (m_state->TextOfShown(SelectionInQt(), unshown, &text))
+            return text;
+        return SelectedAsShown();
     }
 
 private:
-    // A key, a click or the context menu acts on the text the box holds, not on last
-    // frame's.
-    void BeforeUser(const QEvent* e)
-    {
-        const QEvent::Type t = e->type();
-        if (t == QEvent::KeyPress || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
-            t == QEvent::ContextMenu)
-            ShowTextNow();
-    }
-
-    // Brings Qt up to date with the state.
-    void ShowTextNow()
-    {
-        ShowTaken(-1);
-        m_taken = m_state->TakeUpdate(std::move(m_taken));
-        m_shownUpTo = 0;
-        ShowTaken(-1);
-    }
-
-    // The frame: what changed since the last, in runs of lines, for at most half a frame
-    // of a 60 Hz screen. A worker can put lines on top faster than the document takes
-    // them; what is left goes in at the next frame, so the window stays responsive.
-    // One take per frame, so the selection is shown once per frame: showing it lays out
-    // the line it is on, and a line laid out and pushed down before anyone looked would
-    // keep its glyphs.
+    // The frame: what changed since the last, for at most half a frame of the widget's
+    // screen. A worker can put lines on top faster than the document takes them; what is
+    // left goes in at the next frame, so the window stays responsive. One take per frame,
+    // so the selection is shown once per frame: showing it lays out the line it is on,
+    // and a line laid out and pushed down before anyone looked would keep its glyphs.
     void ShowFrame()
     {
-        constexpr qint64 kBudgetMs = 8;
         if (m_shownUpTo == m_taken.changes.size()) {
             m_taken = m_state->TakeUpdate(std::move(m_taken));
             m_shownUpTo = 0;
             if (m_taken.Empty())
                 return;
         }
-        ShowTaken(kBudgetMs);
-        ReleaseUnseenLayouts();  // a paint need not come before the next frame
+        m_shownUpTo = ShowChanges(m_taken, m_shownUpTo, m_frame.Period() / 2);
+        if (m_shownUpTo == m_taken.changes.size()) {
+            if (m_taken.selection)
+                SelectInQt(*std::exchange(m_taken.selection, std::nullopt));
+            if (std::exchange(m_taken.scrollToCaret, false))
+                ScrollCaretIntoView();
+        }
+        FrameShown();
         // Either changes are left, or more may have come while these were shown: the
         // next frame looks, and ends the chain with an empty take.
-        m_frame.Request();
-    }
-
-    // Shows the changes taken from the state and not shown yet, until `budgetMs` is spent
-    // (-1: all of them); after the last, the selection. True when all are shown.
-    bool ShowTaken(qint64 budgetMs)
-    {
-        EditState::Update& u = m_taken;
-        if constexpr (kMulti) {
-            ShowChanges(budgetMs);
-        } else if (m_shownUpTo < u.changes.size()) {
-            this->setText(ToDisplay(u.Text(u.changes.back())));  // each is the whole line
-            m_shownUpTo = u.changes.size();
-        }
-        if (m_shownUpTo < u.changes.size())
-            return false;
-        if (u.selection)
-            SelectInQt(*std::exchange(u.selection, std::nullopt));
-        if constexpr (kMulti) {
-            // The platform scrolls a replacement's caret into view; a view the user
-            // scrolled down stays where it is.
-            if (std::exchange(u.scrollToCaret, false) && this->verticalScrollBar()->value() == 0 &&
-                this->textCursor().blockNumber() >= LinesInView())
-                this->ensureCursorVisible();
-        }
-        return true;
-    }
-
-    void ShowChanges(qint64 budgetMs)
-    {
-        const EditState::Update& u = m_taken;
-        QScrollBar* hs = this->horizontalScrollBar();
-        QScrollBar* vs = this->verticalScrollBar();
-        int x = hs->value(), top = vs->value();
-        QTextDocument* doc = this->document();
-        int above = 0;  // lines that came in above the first line in view
-        auto onTop = [](const EditState::Change& c) { return !c.whole && c.at == 0 && c.removed == 0; };
-        QElapsedTimer clock;
-        clock.start();
-        const auto end = u.changes.end();
-        for (auto run = u.changes.begin() + static_cast<std::ptrdiff_t>(m_shownUpTo);
-             run != end && (budgetMs < 0 || clock.elapsed() < budgetMs);) {
-            if (run->whole) {
-                this->setPlainText(ToDisplay(u.Text(*run)));
-                if (run->toTop)
-                    x = top = 0;
-                above = 0;
-                m_shownUpTo = static_cast<size_t>(++run - u.changes.begin());
-                continue;
-            }
-            // A run of lines put on top goes in as one insert, newest first: the
-            // document's bookkeeping (layout, scroll range, signals) once per run, not
-            // once per line.
-            constexpr std::ptrdiff_t kRun = 1024;
-            auto next = onTop(*run) ? std::find_if_not(run, run + std::min(kRun, end - run), onTop) : run + 1;
-            QString text;
-            qsizetype length = 0;
-            for (auto c = run; c != next; ++c)
-                length += static_cast<qsizetype>(c->length);
-            text.reserve(length);
-            for (auto c = next; c != run;)
-                AppendDisplay(text, u.Text(*--c));
-            const int blocks = doc->blockCount();
-            const int start = DocumentPosition(static_cast<int>(run->at));
-            const bool aboveView = doc->findBlock(start).blockNumber() <= top + above;
-            // Inside an edit block the cursor does not lay out the lines it is placed
-            // on to find its x position: that layout would cost a shaping of the line
-            // per insert, and the line would keep its glyphs for good.
-            QTextCursor c(doc);
-            c.beginEditBlock();
-            c.setPosition(start);
-            c.setPosition(DocumentPosition(static_cast<int>(run->at + run->removed)), QTextCursor::KeepAnchor);
-            c.insertText(text);
-            c.endEditBlock();
-            if (aboveView)
-                above += doc->blockCount() - blocks;
-            m_shownUpTo = static_cast<size_t>(next - u.changes.begin());
-            run = next;
-        }
-        hs->setValue(x);
-        vs->setValue(top > 0 ? top + above : 0);  // a scrolled view keeps its lines
-    }
-
-    // Qt's cursor on the selection, without scrolling: selecting does not scroll on
-    // the platform.
-    void SelectInQt(EditSelection sel)
-    {
-        if constexpr (kMulti) {
-            QTextCursor c(this->document());
-            c.setPosition(DocumentPosition(sel.anchor));
-            c.setPosition(DocumentPosition(sel.caret), QTextCursor::KeepAnchor);
-            int x = this->horizontalScrollBar()->value(), y = this->verticalScrollBar()->value();
-            this->setTextCursor(c);
-            this->horizontalScrollBar()->setValue(x);
-            this->verticalScrollBar()->setValue(y);
-        } else {
-            const QString shown = this->text();
-            auto toShown = [&](int mirror) {
-                qsizetype pos = 0;
-                for (int m = 0; m < mirror && pos < shown.size(); ++pos)
-                    m += shown[pos] == QChar(u'\n') ? 2 : 1;
-                return static_cast<int>(pos);
-            };
-            const int anchor = toShown(sel.anchor), caret = toShown(sel.caret);
-            this->setSelection(anchor, caret - anchor);
-        }
-    }
-
-    // The selection Qt shows, in window-text positions: each line break before a
-    // position is one character in Qt and two (CR LF) in the window text.
-    EditSelection SelectionInQt() const
-    {
-        if constexpr (kMulti) {
-            const QTextCursor c = this->textCursor();
-            auto toMirror = [&](int pos) { return pos + std::max(0, this->document()->findBlock(pos).blockNumber()); };
-            return {toMirror(c.anchor()), toMirror(c.position())};
-        } else {
-            const QString shown = this->text();
-            auto toMirror = [&](int pos) { return pos + static_cast<int>(shown.left(pos).count(QChar(u'\n'))); };
-            const int caret = this->cursorPosition();
-            int anchor = caret;
-            if (this->hasSelectedText())
-                anchor = this->selectionStart() == caret ? this->selectionEnd() : this->selectionStart();
-            return {toMirror(anchor), toMirror(caret)};
-        }
-    }
-
-    // The document position of a window-text position. Block k starts at its document
-    // position + k in the window text; the block is found by halving, so a long text is
-    // not walked.
-    int DocumentPosition(int mirror) const
-    {
-        if (mirror <= 0)
-            return 0;  // where every line of the result box goes in
-        const QTextDocument* doc = this->document();
-        int lo = 0, hi = doc->blockCount() - 1;
-        while (lo < hi) {
-            int mid = lo + (hi - lo + 1) / 2;
-            if (doc->findBlockByNumber(mid).position() + mid <= mirror)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        QTextBlock b = doc->findBlockByNumber(lo);
-        // Between the CR and the LF of a break: the end of the line.
-        return std::min(mirror - lo, b.position() + b.length() - 1);
-    }
-
-    int LinesInView() const
-    {
-        return this->viewport()->height() / std::max(1, this->fontMetrics().lineSpacing());
-    }
-
-    // A laid-out line keeps its shaped glyphs, about two kilobytes for a result line.
-    // Lines that were in view at a paint or a frame and are out of view again give them
-    // back; they are laid out anew if they come back into view. So do the lines just
-    // below the view that Qt laid out when lines went in on top: those are never
-    // painted, and the next lines on top push them down and out of reach.
-    void ReleaseUnseenLayouts()
-    {
-        if constexpr (kMulti) {
-            auto release = [](const QTextBlock& b) { b.layout()->setText(QString()); };  // the block's text stays
-            std::vector<QTextBlock> shown;
-            int lines = LinesInView() + 2;
-            QTextBlock b = this->firstVisibleBlock();
-            for (; b.isValid() && lines > 0; b = b.next(), --lines)
-                shown.push_back(b);
-            for (; b.isValid() && b.layout()->lineCount() > 0; b = b.next())
-                release(b);
-            for (const QTextBlock& p : m_inView)
-                if (p.isValid() && std::find(shown.begin(), shown.end(), p) == shown.end() && p.layout()->lineCount() > 0)
-                    release(p);
-            m_inView = std::move(shown);
-        }
-    }
-
-    // What Qt shows selected, as the window text holds it. The lock keeps the text
-    // where Qt shows it while the positions are read.
-    std::u16string SelectedText()
-    {
-        std::lock_guard lock(m_state->Mutex());
-        ShowTextNow();
-        const EditSelection sel = SelectionInQt();
-        return m_state->Text(static_cast<size_t>(sel.Start()), static_cast<size_t>(sel.End() - sel.Start()));
+        m_frame.Schedule();
     }
 
     void Copy()
@@ -522,18 +306,15 @@ private:
         QMenu menu(this);
         // In the user's language, as Qt words the same entries of its own edits' menus;
         // Qt's "Select All" has no mnemonic, the platform's English one has.
-        const char* context = kMulti ? "QWidgetTextControl" : "QLineEdit";
-        QAction* copy = menu.addAction(LayerText(context, "&Copy"));
+        QAction* copy = menu.addAction(LayerText(MenuContext(), "&Copy"));
         copy->setShortcut(QKeySequence::Copy);
-        if constexpr (kMulti)
-            copy->setEnabled(this->textCursor().hasSelection());
-        else
-            copy->setEnabled(this->hasSelectedText());
+        const EditSelection shown = SelectionInQt();
+        copy->setEnabled(shown.Start() != shown.End());
         menu.addSeparator();
-        QString selectAll = LayerText(context, "Select All");
+        QString selectAll = LayerText(MenuContext(), "Select All");
         QAction* all = menu.addAction(selectAll == QLatin1String("Select All") ? QStringLiteral("Select &All") : selectAll);
         all->setShortcut(QKeySequence::SelectAll);
-        all->setEnabled(m_state->Length() > 0);
+        all->setEnabled(ShowsText());
         QObject::connect(copy, &QAction::triggered, &menu, [this] { Copy(); });
         QObject::connect(all, &QAction::triggered, &menu, [this] { this->selectAll(); });
         menu.exec(global);
@@ -570,38 +351,297 @@ private:
     }
 
     NextFrame m_frame{this, [this] { ShowFrame(); }};
-    std::shared_ptr<EditState> m_state = std::make_shared<EditState>(kMulti, &m_frame);
+    std::shared_ptr<EditState> m_state;
     // Taken from the state, shown up to the change at m_shownUpTo.
     EditState::Update m_taken;
     size_t m_shownUpTo = 0;
     QColor m_background, m_foreground;
-    bool m_inViewport = false;
-    std::vector<QTextBlock> m_inView;  // the lines in view when last looked at
 };
 
-class MultiLineEdit : public EditWidget<QPlainTextEdit> {
+// The multi-line edit: a document that takes the changes in place, a run of lines put on
+// top as one insert, and gives back the glyphs of the lines out of view.
+class MultiLineEdit final : public EditWidget<QPlainTextEdit> {
 public:
-    using EditWidget<QPlainTextEdit>::EditWidget;
+    explicit MultiLineEdit(QWidget* parent) : EditWidget<QPlainTextEdit>(parent, true)
+    {
+        setUndoRedoEnabled(false);
+        document()->setDocumentMargin(2);
+        viewport()->setAcceptDrops(true);
+        viewport()->setMouseTracking(true);
+        setContextMenuPolicy(Qt::DefaultContextMenu);
+    }
 
 protected:
-    bool event(QEvent* e) override { return EditEvent(e); }
-    bool viewportEvent(QEvent* e) override { return ViewportEvent(e); }
+    UINT DialogCode() const override { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS; }
+
+    // The platform edit's tab stops: every 32 dialog units of its font.
+    void FontSet(const QFont& font) override { setTabStopDistance(8.0 * AverageCharWidth(font)); }
+
+    void ApplyStyle(DWORD style) override
+    {
+        if (style & ES_READONLY)
+            // Read-only but still selectable and copyable, by mouse and keyboard.
+            setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameStyle((style & WS_BORDER) ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+        setLineWidth(1);
+        setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        const bool noWrap = (style & (ES_AUTOHSCROLL | WS_HSCROLL)) != 0;
+        setLineWrapMode(noWrap ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    }
+
+    // The platform's edit drags no text: a press on the selection starts a new one
+    // there, as anywhere else. Qt's would start a drag instead.
+    void BeforeLeftPress(WPARAM keys) override
+    {
+        if (keys & MK_SHIFT)
+            return;
+        QTextCursor c = textCursor();
+        c.clearSelection();
+        SetCursorKeepingView(c);
+    }
+
+    size_t ShowChanges(const EditState::Update& taken, size_t from, std::chrono::nanoseconds budget) override
+    {
+        QScrollBar* hs = horizontalScrollBar();
+        QScrollBar* vs = verticalScrollBar();
+        int x = hs->value(), top = vs->value();
+        QTextDocument* doc = document();
+        int above = 0;  // lines that came in above the first line in view
+        auto onTop = [](const EditState::Change& c) { return !c.whole && c.at == 0 && c.removed == 0; };
+        QElapsedTimer clock;
+        clock.start();
+        const auto end = taken.changes.end();
+        auto run = taken.changes.begin() + static_cast<std::ptrdiff_t>(from);
+        while (run != end && std::chrono::nanoseconds(clock.nsecsElapsed()) < budget) {
+            if (run->whole) {
+                setPlainText(ToDisplay(taken.TextOf(*run)));
+                if (run->toTop)
+                    x = top = 0;
+                above = 0;
+                ++run;
+                continue;
+            }
+            // A run of lines put on top goes in as one insert, newest first: the
+            // document's bookkeeping (layout, scroll range, signals) once per run, not
+            // once per line.
+            constexpr std::ptrdiff_t kRun = 1024;
+            auto next = onTop(*run) ? std::find_if_not(run, run + std::min(kRun, end - run), onTop) : run + 1;
+            QString text;
+            qsizetype length = 0;
+            for (auto c = run; c != next; ++c)
+                length += static_cast<qsizetype>(c->length);
+            text.reserve(length);
+            for (auto c = next; c != run;)
+                AppendDisplay(text, taken.TextOf(*--c));
+            const int blocks = doc->blockCount();
+            const int start = DocumentPosition(static_cast<int>(run->at));
+            const bool aboveView = doc->findBlock(start).blockNumber() <= top + above;
+            // Inside an edit block the cursor does not lay out the lines it is placed
+            // on to find its x position: that layout would cost a shaping of the line
+            // per insert, and the line would keep its glyphs for good.
+            QTextCursor c(doc);
+            c.beginEditBlock();
+            c.setPosition(start);
+            c.setPosition(DocumentPosition(static_cast<int>(run->at + run->removed)), QTextCursor::KeepAnchor);
+            c.insertText(text);
+            c.endEditBlock();
+            if (aboveView)
+                above += doc->blockCount() - blocks;
+            run = next;
+        }
+        hs->setValue(x);
+        vs->setValue(top > 0 ? top + above : 0);  // a scrolled view keeps its lines
+        return static_cast<size_t>(run - taken.changes.begin());
+    }
+
+    void SelectInQt(EditSelection sel) override
+    {
+        QTextCursor c(document());
+        c.setPosition(DocumentPosition(sel.anchor));
+        c.setPosition(DocumentPosition(sel.caret), QTextCursor::KeepAnchor);
+        SetCursorKeepingView(c);
+    }
+
+    // A view the user scrolled down stays where it is.
+    void ScrollCaretIntoView() override
+    {
+        if (verticalScrollBar()->value() == 0 && textCursor().blockNumber() >= LinesInView())
+            ensureCursorVisible();
+    }
+
+    void FrameShown() override { ReleaseUnseenLayouts(); }  // a paint need not come between two frames
+
+    EditSelection SelectionInQt() const override
+    {
+        const QTextCursor c = textCursor();
+        auto inText = [&](int pos) { return pos + std::max(0, document()->findBlock(pos).blockNumber()); };
+        return {inText(c.anchor()), inText(c.position())};
+    }
+
+    std::u16string SelectedAsShown() const override { return FromDisplay(textCursor().selectedText()); }
+    bool ShowsText() const override { return !document()->isEmpty(); }
+    const char* MenuContext() const override { return "QWidgetTextControl"; }
+
+    void BeforeBasePaint() override
+    {
+        EditWidget::BeforeBasePaint();
+        ReleaseUnseenLayouts();
+    }
+
+    // Events of the viewport (mouse, paint, drops, context menu) are the window's too.
+    bool viewportEvent(QEvent* e) override
+    {
+        const bool saved = m_inViewport;
+        m_inViewport = true;
+        const bool r = Translate(e, [this](QEvent* x) { return QPlainTextEdit::viewportEvent(x); });
+        m_inViewport = saved;
+        return r;
+    }
+    QPoint ClientPos(const QPoint& p) const override
+    {
+        return m_inViewport ? viewport()->mapTo(const_cast<MultiLineEdit*>(this), p) : p;
+    }
+
+    // A copy (and the selection Qt offers the desktop) carries the text as the box holds it.
     QMimeData* createMimeDataFromSelection() const override
     {
-        return const_cast<MultiLineEdit*>(this)->MimeDataOfSelection();
+        auto* mime = new QMimeData;
+        mime->setText(ToQString(const_cast<MultiLineEdit*>(this)->SelectedText()));
+        return mime;
     }
+
+private:
+    // Qt's cursor, without the scrolling to it that Qt does.
+    void SetCursorKeepingView(const QTextCursor& c)
+    {
+        const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
+        setTextCursor(c);
+        horizontalScrollBar()->setValue(x);
+        verticalScrollBar()->setValue(y);
+    }
+
+    // The document position of a window-text position. Block k starts at its document
+    // position + k in the window text; the block is found by halving, so a long text is
+    // not walked.
+    int DocumentPosition(int inText) const
+    {
+        if (inText <= 0)
+            return 0;  // where every line of the result box goes in
+        const QTextDocument* doc = document();
+        int lo = 0, hi = doc->blockCount() - 1;
+        while (lo < hi) {
+            int mid = lo + (hi - lo + 1) / 2;
+            if (doc->findBlockByNumber(mid).position() + mid <= inText)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        QTextBlock b = doc->findBlockByNumber(lo);
+        // Between the CR and the LF of a break: the end of the line.
+        return std::min(inText - lo, b.position() + b.length() - 1);
+    }
+
+    int LinesInView() const { return viewport()->height() / std::max(1, fontMetrics().lineSpacing()); }
+
+    // A laid-out line keeps its shaped glyphs, about two kilobytes for a result line.
+    // Lines that were in view at a paint or a frame and are out of view again give them
+    // back; they are laid out anew if they come back into view. So do the lines just
+    // below the view that Qt laid out when lines went in on top: those are never
+    // painted, and the next lines on top push them down and out of reach.
+    void ReleaseUnseenLayouts()
+    {
+        auto release = [](const QTextBlock& b) {
+            if (b.isValid() && b.layout()->lineCount() > 0)
+                b.layout()->setText(QString());  // the block's text stays
+        };
+        // Made on a block, a cursor lays nothing out (placed with setPosition, it would).
+        std::vector<QTextCursor> shown;
+        QTextBlock b = firstVisibleBlock();
+        const int firstShown = b.blockNumber();
+        for (int lines = LinesInView() + 2; b.isValid() && lines > 0; b = b.next(), --lines)
+            shown.emplace_back(b);
+        const int endShown = firstShown + static_cast<int>(shown.size());
+        for (; b.isValid() && b.layout()->lineCount() > 0; b = b.next())
+            release(b);
+        for (const QTextCursor& was : m_inView) {
+            const QTextBlock line = was.block();
+            if (line.blockNumber() < firstShown || line.blockNumber() >= endShown)
+                release(line);
+        }
+        m_inView = std::move(shown);
+    }
+
+    bool m_inViewport = false;
+    // The lines in view when last looked at. Cursors, not blocks: the document moves a
+    // cursor with its text, and when that text goes (a text set, a line break made or
+    // broken) to where it was; a block kept from one frame to the next would point
+    // into a table the change has freed or shrunk.
+    std::vector<QTextCursor> m_inView;
 };
 
-class SingleLineEdit : public EditWidget<QLineEdit> {
+// The single-line edit: each change is the whole line, shown anew.
+class SingleLineEdit final : public EditWidget<QLineEdit> {
 public:
-    using EditWidget<QLineEdit>::EditWidget;
+    explicit SingleLineEdit(QWidget* parent) : EditWidget<QLineEdit>(parent, false)
+    {
+        setFrame(false);
+        setMaxLength(1 << 24);
+    }
 
 protected:
-    bool event(QEvent* e) override { return EditEvent(e); }
+    UINT DialogCode() const override { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; }
+
+    void ApplyStyle(DWORD style) override
+    {
+        setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+        setTextMargins((style & WS_BORDER) ? 1 : 0, 0, (style & WS_BORDER) ? 1 : 0, 0);
+    }
+
+    size_t ShowChanges(const EditState::Update& taken, size_t from, std::chrono::nanoseconds) override
+    {
+        if (from < taken.changes.size())
+            setText(ToDisplay(taken.TextOf(taken.changes.back())));  // each is the whole line
+        return taken.changes.size();
+    }
+
+    void SelectInQt(EditSelection sel) override
+    {
+        const QString shown = text();
+        auto toShown = [&](int inText) {
+            qsizetype pos = 0;
+            for (int m = 0; m < inText && pos < shown.size(); ++pos)
+                m += shown[pos] == QChar(u'\n') ? 2 : 1;
+            return static_cast<int>(pos);
+        };
+        const int anchor = toShown(sel.anchor), caret = toShown(sel.caret);
+        setSelection(anchor, caret - anchor);
+    }
+
+    EditSelection SelectionInQt() const override
+    {
+        const QString shown = text();
+        auto inText = [&](int pos) { return pos + static_cast<int>(shown.left(pos).count(QChar(u'\n'))); };
+        const int caret = cursorPosition();
+        int anchor = caret;
+        if (hasSelectedText())
+            anchor = selectionStart() == caret ? selectionEnd() : selectionStart();
+        return {inText(anchor), inText(caret)};
+    }
+
+    std::u16string SelectedAsShown() const override { return FromDisplay(selectedText()); }
+    bool ShowsText() const override { return !text().isEmpty(); }
+    const char* MenuContext() const override { return "QLineEdit"; }
+
     void paintEvent(QPaintEvent* e) override
     {
         QLineEdit::paintEvent(e);
-        PaintBorder();
+        WindowRecord* rec = Lookup(m_hwnd);
+        if (!rec || !(rec->style & WS_BORDER))
+            return;
+        QPainter p(this);
+        p.setPen(gdi::ToQColor(GetSysColor(COLOR_WINDOWFRAME)));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 };
 

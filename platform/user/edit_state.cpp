@@ -1,10 +1,11 @@
 #include "platform/user/edit_state_p.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace quillet::user {
 
-std::u16string TextMirror::substr(size_t pos, size_t n) const
+std::u16string WindowText::substr(size_t pos, size_t n) const
 {
     n = std::min(n, size() - pos);
     std::u16string out(n, u'\0');
@@ -12,26 +13,26 @@ std::u16string TextMirror::substr(size_t pos, size_t n) const
     return out;
 }
 
-void TextMirror::CopyOut(size_t pos, size_t n, char16_t* out) const
+void WindowText::CopyOut(size_t pos, size_t n, char16_t* out) const
 {
     const auto from = m_chars.begin() + static_cast<std::ptrdiff_t>(pos);
     std::copy(from, from + static_cast<std::ptrdiff_t>(n), out);  // block by block
 }
 
-void TextMirror::assign(std::u16string_view text)
+void WindowText::assign(std::u16string_view text)
 {
     m_chars.assign(text.begin(), text.end());
     m_chars.shrink_to_fit();
 }
 
-void TextMirror::replace(size_t pos, size_t len, std::u16string_view text)
+void WindowText::replace(size_t pos, size_t len, std::u16string_view text)
 {
     const auto from = m_chars.begin() + static_cast<std::ptrdiff_t>(pos);
     auto at = len > 0 ? m_chars.erase(from, from + static_cast<std::ptrdiff_t>(len)) : from;
     m_chars.insert(at, text.begin(), text.end());
 }
 
-LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT EditState::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     std::unique_lock lock(m_mutex);
     if (m_retired)
@@ -42,10 +43,11 @@ LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
         auto* text = reinterpret_cast<LPCWSTR>(lParam);
         const std::u16string_view set = text ? std::u16string_view(text) : std::u16string_view();
         m_text.assign(set);
+        m_lineBreaks = LineBreaks(0, m_text.size());
         m_sel = {};
         ShowWhole(true);
         m_selSet = true;
-        m_frame->Request();
+        m_frame->Schedule();
         return TRUE;
     }
     case WM_GETTEXT: {
@@ -63,13 +65,19 @@ LRESULT EditState::Carry(UINT msg, WPARAM wParam, LPARAM lParam)
         // Selecting does not scroll on the platform; replacing and the user do.
         m_sel = Clamp(static_cast<int>(wParam), static_cast<int>(lParam));
         m_selSet = true;
-        m_frame->Request();
+        m_frame->Schedule();
         return 0;
+    case EM_GETLINECOUNT:
+        // A single-line edit shows a line break as a character of the line.
+        return m_multiLine ? static_cast<LRESULT>(m_lineBreaks + 1) : 1;
     case EM_GETSEL: {
         if (auto* ps = reinterpret_cast<DWORD*>(wParam))
             *ps = static_cast<DWORD>(m_sel.Start());
         if (auto* pe = reinterpret_cast<DWORD*>(lParam))
             *pe = static_cast<DWORD>(m_sel.End());
+        // Positions that do not fit a word are only in the out-parameters.
+        if (m_sel.End() > 0xFFFF)
+            return -1;
         return MAKELONG(static_cast<WORD>(m_sel.Start()), static_cast<WORD>(m_sel.End()));
     }
     case EM_REPLACESEL: {
@@ -97,13 +105,20 @@ void EditState::Retire()
 // A worker can put lines in faster than the document takes them (a folder of tiny
 // files whose lines the window shows a frame's worth at a time). Past this many changes
 // waiting, a sender on another thread waits until the window's thread has taken them,
-// so what waits stays bounded; the window's own thread never waits here. False when
-// the window went meanwhile.
-bool EditState::WaitForRoom(std::unique_lock<std::recursive_mutex>& lock)
+// so what waits stays bounded; the window's own thread never waits here. That thread
+// takes them within a few frames while it runs its event loop. When it takes nothing
+// for longer than showing a full bound ever takes, it is not running its loop: it may be
+// waiting for this very sender. Senders then stop waiting until it takes again, so a
+// wait of the window's thread on a sender is never a deadlock, whatever the order in
+// which a program stops its threads and destroys its windows. False when the window
+// went meanwhile.
+bool EditState::WaitForRoom(std::unique_lock<std::mutex>& lock)
 {
     constexpr size_t kMostWaiting = 16384;
-    if (std::this_thread::get_id() != m_owner)
-        m_room.wait(lock, [this] { return m_retired || m_waiting.changes.size() < kMostWaiting; });
+    constexpr auto kStall = std::chrono::seconds(1);
+    if (std::this_thread::get_id() != m_owner && !m_ownerStalled &&
+        !m_room.wait_for(lock, kStall, [this] { return m_retired || m_waiting.changes.size() < kMostWaiting; }))
+        m_ownerStalled = true;
     return !m_retired;
 }
 
@@ -111,16 +126,20 @@ bool EditState::WaitForRoom(std::unique_lock<std::recursive_mutex>& lock)
 void EditState::Replace(std::u16string_view text)
 {
     const size_t start = static_cast<size_t>(m_sel.Start()), end = static_cast<size_t>(m_sel.End());
-    const bool local = m_multiLine && Local(start, end, text);
+    const bool inPlace = m_multiLine && !MakesOrBreaksALineBreak(start, end, text);
+    // The breaks a CR or LF at the edges could make or part are counted with the range.
+    const size_t edge = start > 0 ? start - 1 : 0;
+    m_lineBreaks -= LineBreaks(edge, end + 1);
     m_text.replace(start, end - start, text);
+    m_lineBreaks += LineBreaks(edge, start + text.size() + 1);
     const int caret = static_cast<int>(start + text.size());
     m_sel = {caret, caret};
-    if (local)
+    if (inPlace)
         Push({start, end - start}, text);
     else
         ShowWhole(false);  // the line breaks around it change too
     m_selSet = m_waiting.scrollToCaret = true;
-    m_frame->Request();
+    m_frame->Schedule();
 }
 
 void EditState::Push(Change change, std::u16string_view text)
@@ -149,13 +168,23 @@ void EditState::ShowWhole(bool toTop)
 }
 
 // Whether a CR and an LF would meet or part at the edges of the replaced range.
-bool EditState::Local(size_t start, size_t end, std::u16string_view text) const
+bool EditState::MakesOrBreaksALineBreak(size_t start, size_t end, std::u16string_view text) const
 {
     const size_t old = m_text.size();
     auto isPair = [&](size_t at) { return at > 0 && at < old && m_text[at - 1] == u'\r' && m_text[at] == u'\n'; };
     char16_t before = start > 0 ? m_text[start - 1] : 0, after = end < old ? m_text[end] : 0;
     char16_t first = text.empty() ? after : text.front(), last = text.empty() ? before : text.back();
-    return !isPair(start) && !isPair(end) && !(before == u'\r' && first == u'\n') && !(last == u'\r' && after == u'\n');
+    return isPair(start) || isPair(end) || (before == u'\r' && first == u'\n') || (last == u'\r' && after == u'\n');
+}
+
+// The CR LF pairs whose CR lies in [from, to).
+size_t EditState::LineBreaks(size_t from, size_t to) const
+{
+    to = std::min(to, m_text.size() > 0 ? m_text.size() - 1 : 0);
+    size_t n = 0;
+    for (size_t i = from; i < to; ++i)
+        n += m_text[i] == u'\r' && m_text[i + 1] == u'\n';
+    return n;
 }
 
 EditState::Update EditState::TakeUpdate(Update spent)
@@ -169,31 +198,61 @@ EditState::Update EditState::TakeUpdate(Update spent)
         std::swap(m_waiting, spent);
         if (std::exchange(m_selSet, false))
             spent.selection = m_sel;
+        m_ownerStalled = false;
     }
     m_room.notify_all();
     return spent;
 }
 
-std::u16string EditState::Text(size_t pos, size_t n) const
+namespace {
+
+// Where a position of the text before `c` is in the text after it. A range's start
+// goes past what is put in at it, its end stays before; a position inside the replaced
+// text goes to the edge of its replacement that keeps the range around it.
+size_t StartAfter(const EditState::Change& c, size_t pos)
 {
-    std::lock_guard lock(m_mutex);
-    return pos < m_text.size() ? m_text.substr(pos, n) : std::u16string();
+    if (pos < c.at)
+        return pos;
+    return pos >= c.at + c.removed ? pos - c.removed + c.length : c.at;
 }
 
-size_t EditState::Length() const
+size_t EndAfter(const EditState::Change& c, size_t pos)
 {
-    std::lock_guard lock(m_mutex);
-    return m_text.size();
+    if (pos <= c.at)
+        return pos;
+    return pos >= c.at + c.removed ? pos - c.removed + c.length : c.at + c.length;
 }
 
-// EM_SETSEL's range: -1 as the start takes the selection away, -1 (or past the end) as
-// the end means the end of the text.
+}  // namespace
+
+bool EditState::TextOfShown(EditSelection shown, std::span<const Change> unshown, std::u16string* text) const
+{
+    size_t start = static_cast<size_t>(shown.Start()), end = static_cast<size_t>(shown.End());
+    auto follow = [&](const Change& c) {
+        if (c.whole)
+            return false;
+        start = StartAfter(c, start);
+        end = EndAfter(c, end);
+        return true;
+    };
+    if (!std::ranges::all_of(unshown, follow))
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (!std::ranges::all_of(m_waiting.changes, follow))
+        return false;
+    end = std::min(end, m_text.size());
+    *text = start < end ? m_text.substr(start, end - start) : std::u16string();
+    return true;
+}
+
+// EM_SETSEL's range: -1 as the start takes the selection away and leaves the caret where
+// it is; -1 (or past the end) as the end means the end of the text.
 EditSelection EditState::Clamp(int start, int end) const
 {
     const int len = static_cast<int>(m_text.size());
     if (start == -1)
-        start = end = -1;
-    else if (end == -1 || end > len)
+        return {m_sel.caret, m_sel.caret};
+    if (end == -1 || end > len)
         end = len;
     return {std::clamp(start, 0, len), std::clamp(end, 0, len)};
 }

@@ -1,7 +1,7 @@
 // Private: what an edit control holds apart from how Qt shows it. The window text, CR
 // LF between lines exactly as it was set; the selection that messages set and read;
 // and the changes Qt has not shown yet. The messages that read or change these are
-// carried out here under the edit's lock, on whichever thread sends them; the edit's
+// handled here under the edit's lock, on whichever thread sends them; the edit's
 // thread shows the result at its next frame.
 #pragma once
 
@@ -14,9 +14,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "platform/user/window_p.h"
+#include "platform/user/control_state_p.h"
+#include "platform/user/next_frame_p.h"
+#include "platform/user/window.h"
 
 namespace quillet::user {
 
@@ -24,13 +27,11 @@ namespace quillet::user {
 // there at the cost of their own length and never moves the text it holds: a
 // contiguous buffer would now and then have to be copied whole into a larger one, and
 // at a hundred thousand lines that copy held the window's thread for a tenth of a second.
-class TextMirror {
+class WindowText {
 public:
     size_t size() const { return m_chars.size(); }
-    bool empty() const { return m_chars.empty(); }
     char16_t operator[](size_t i) const { return m_chars[i]; }
     std::u16string substr(size_t pos, size_t n) const;
-    std::u16string str() const { return substr(0, size()); }
     void CopyOut(size_t pos, size_t n, char16_t* out) const;
     void assign(std::u16string_view text);
     void replace(size_t pos, size_t len, std::u16string_view text);
@@ -49,7 +50,8 @@ struct EditSelection {
 
 class EditState : public ControlState {
 public:
-    static constexpr UINT kCarried[] = {WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, EM_SETSEL, EM_GETSEL, EM_REPLACESEL};
+    static constexpr UINT kHandled[] = {WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, EM_SETSEL,
+                                        EM_GETSEL,  EM_REPLACESEL, EM_GETLINECOUNT};
 
     // A multi-line edit shows a change in place where it can; a single-line edit shows
     // its text anew.
@@ -58,8 +60,8 @@ public:
     {
     }
 
-    std::span<const UINT> Carried() const override { return kCarried; }
-    LRESULT Carry(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    std::span<const UINT> HandledMessages() const override { return kHandled; }
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void Retire() override;
 
     // A change Qt has yet to show: `removed` characters at `at` became the text, positions
@@ -82,7 +84,7 @@ public:
         // whether a replacement brings its caret into view.
         std::optional<EditSelection> selection;
         bool scrollToCaret = false;
-        std::u16string_view Text(const Change& c) const { return std::u16string_view(texts).substr(c.from, c.length); }
+        std::u16string_view TextOf(const Change& c) const { return std::u16string_view(texts).substr(c.from, c.length); }
         bool Empty() const { return changes.empty() && !selection; }
     };
     // Everything waiting, oldest change first. `spent`, the update the caller is done
@@ -90,32 +92,36 @@ public:
     // keep their room, instead of a fresh one growing on the sender for every frame.
     Update TakeUpdate(Update spent);
 
-    // Held by the edit's thread while it reads the text at what Qt shows (a copy):
-    // TakeUpdate and Text lock it again inside.
-    std::recursive_mutex& Mutex() { return m_mutex; }
-    std::u16string Text(size_t pos, size_t n) const;
-    size_t Length() const;
+    // The text at a range of the text as Qt shows it, `unshown` being the changes taken
+    // and not shown yet: the range moves with every change made since, as the text it
+    // covers does. False when one of those changes put a text in place of the whole; what
+    // Qt shows is then no longer in the window text.
+    bool TextOfShown(EditSelection shown, std::span<const Change> unshown, std::u16string* text) const;
 
 private:
     EditSelection Clamp(int start, int end) const;
-    bool WaitForRoom(std::unique_lock<std::recursive_mutex>& lock);
+    bool WaitForRoom(std::unique_lock<std::mutex>& lock);
     void Replace(std::u16string_view text);
     void Push(Change change, std::u16string_view text);
     void ShowWhole(bool toTop);
-    bool Local(size_t start, size_t end, std::u16string_view text) const;
+    bool MakesOrBreaksALineBreak(size_t start, size_t end, std::u16string_view text) const;
+    size_t LineBreaks(size_t from, size_t to) const;
 
-    mutable std::recursive_mutex m_mutex;
-    std::condition_variable_any m_room;  // the window's thread took what waited
+    mutable std::mutex m_mutex;
+    std::condition_variable m_room;  // the window's thread took what waited
     const bool m_multiLine;
     NextFrame* m_frame;
     const std::thread::id m_owner;
     bool m_retired = false;
-    TextMirror m_text;
+    WindowText m_text;
+    size_t m_lineBreaks = 0;  // CR LF pairs in the text
     EditSelection m_sel;
     // Not yet shown: the changes since Qt last took them, and whether the program set
     // the selection and replaced something meanwhile.
     Update m_waiting;
     bool m_selSet = false;
+    // The window's thread took nothing while a sender waited for it (see WaitForRoom).
+    bool m_ownerStalled = false;
 };
 
 }  // namespace quillet::user

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/kernel/thread.h"
-#include "platform/user/window_p.h"
+#include "platform/user/window.h"
 
 namespace {
 

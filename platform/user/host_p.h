@@ -15,7 +15,13 @@
 #include <functional>
 
 #include "platform/user/dragdrop_p.h"
-#include "platform/user/window_p.h"
+#include "platform/user/dialog_p.h"
+#include "platform/user/message_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/input_p.h"
+#include "platform/user/paint_cycle_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 

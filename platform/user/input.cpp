@@ -10,7 +10,9 @@
 #include <QtWidgets/QWidget>
 
 #include "platform/user/host_p.h"
-#include "platform/user/window_p.h"
+#include "platform/user/input_p.h"
+#include "platform/user/message_p.h"
+#include "platform/user/registry_p.h"
 
 namespace quillet::user {
 

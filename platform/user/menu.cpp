@@ -10,8 +10,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform/user/registry_p.h"
+#include "platform/user/system_menu_p.h"
 #include "platform/user/translations_p.h"
-#include "platform/user/window_p.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Sending and posting messages. A message for a window of this thread is a direct
 // call into its procedure chain. A message for a window of another thread is, where
-// the control's state allows it, carried out right here under the control's own lock
-// (ControlState); otherwise it becomes a request in the owning thread's dispatcher
-// queue, and the sender sleeps until the owning thread has run it from whatever event
-// loop it is in (main or nested). The queue is the one record of waiting senders:
-// destroying a window completes its requests with 0, and a request for a window that
-// is already gone is never queued.
+// the registry says it runs on the sending thread, handled right here by the
+// control's state under its own lock (ControlState); otherwise it becomes a pending
+// send in the owning thread's dispatcher queue, and the sender sleeps until the owning
+// thread has run it from whatever event loop it is in (main or nested). The queue is
+// the one record of waiting senders: destroying a window completes its pending sends
+// with 0, and a send to a window that is already gone is never queued.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QObject>
@@ -19,13 +19,18 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/user/window_p.h"
+#include "platform/user/control_state_p.h"
+#include "platform/user/message_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 
 namespace {
 
-struct Request {
+// A message (or a function) sent from another thread, waiting for the owning thread to
+// run it.
+struct PendingSend {
     HWND hwnd = nullptr;
     UINT msg = 0;
     WPARAM wParam = 0;
@@ -37,7 +42,7 @@ struct Request {
     std::condition_variable cv;
 
     // The completer holds its own reference, so the sender may return (and let go of
-    // the request) as soon as it sees `done`; waking it after the lock is let go spares
+    // the pending send) as soon as it sees `done`; waking it after the lock is let go spares
     // it waking only to wait for the lock.
     void Complete(LRESULT r)
     {
@@ -70,14 +75,15 @@ public:
     MSG msg;
 };
 
-// The requests sent to one thread's windows. Each send that finds no wake-up on its way
-// posts one, and that one serves everything queued by the time it is handled.
+// The messages sent to one thread's windows from other threads. Each send that finds
+// no wake-up on its way posts one, and that one serves everything queued by the time it
+// is handled.
 class Dispatcher : public QObject {
 public:
     ~Dispatcher() override
     {
         // Nothing serves the queue any more: its senders must not wait for good.
-        std::deque<std::shared_ptr<Request>> left;
+        std::deque<std::shared_ptr<PendingSend>> left;
         {
             std::lock_guard lock(m_queueMutex);
             left.swap(m_queue);
@@ -88,10 +94,10 @@ public:
     }
 
     // False when the window is gone (or the thread's loop with it): nothing to wait for.
-    bool Enqueue(std::shared_ptr<Request> req)
+    bool Enqueue(std::shared_ptr<PendingSend> req)
     {
         {
-            // Under the queue's lock, so a destruction either finds the request here or
+            // Under the queue's lock, so a destruction either finds the send here or
             // the window already gone.
             std::lock_guard lock(m_queueMutex);
             if (m_closed || !IsWindow(req->hwnd))
@@ -105,7 +111,7 @@ public:
 
     void Release(HWND hwnd)
     {
-        std::vector<std::shared_ptr<Request>> released;
+        std::vector<std::shared_ptr<PendingSend>> released;
         {
             std::lock_guard lock(m_queueMutex);
             auto gone = std::stable_partition(m_queue.begin(), m_queue.end(),
@@ -121,7 +127,7 @@ public:
     {
         TookPosted();
         if (e->type() == kWakeEvent) {
-            // Cleared before the queue is read: a request queued from now on posts again.
+            // Cleared before the queue is read: a send queued from now on posts again.
             m_wakePosted.store(false);
             // A handler may run an event loop of its own; it serves what comes meanwhile.
             while (auto req = Take())
@@ -139,11 +145,11 @@ public:
 
 private:
     std::mutex m_queueMutex;
-    std::deque<std::shared_ptr<Request>> m_queue;
+    std::deque<std::shared_ptr<PendingSend>> m_queue;
     bool m_closed = false;
     std::atomic<bool> m_wakePosted{false};
 
-    std::shared_ptr<Request> Take()
+    std::shared_ptr<PendingSend> Take()
     {
         std::lock_guard lock(m_queueMutex);
         if (m_queue.empty())
@@ -153,7 +159,7 @@ private:
         return req;
     }
 
-    static void Serve(Request& req)
+    static void Serve(PendingSend& req)
     {
         LRESULT r = 0;
         if (Lookup(req.hwnd))
@@ -168,7 +174,7 @@ std::unordered_map<std::thread::id, Dispatcher*> g_dispatchers;
 LRESULT SendAcross(HWND hwnd, QObject* dispatcher, UINT msg, WPARAM wParam, LPARAM lParam,
                    const std::function<LRESULT()>* fn)
 {
-    auto req = std::make_shared<Request>();
+    auto req = std::make_shared<PendingSend>();
     req->hwnd = hwnd;
     req->msg = msg;
     req->wParam = wParam;
@@ -208,17 +214,16 @@ QObject* ThreadDispatcher()
     return d;
 }
 
-void ReleasePendingRequests(HWND hwnd) { static_cast<Dispatcher*>(ThreadDispatcher())->Release(hwnd); }
+void ReleasePendingSends(HWND hwnd) { static_cast<Dispatcher*>(ThreadDispatcher())->Release(hwnd); }
 
 LRESULT CallOnOwner(HWND hwnd, const std::function<LRESULT()>& fn)
 {
-    std::thread::id thread;
-    QObject* dispatcher = nullptr;
-    if (!OwnerOf(hwnd, &thread, &dispatcher))
+    Owner owner;
+    if (!OwnerOf(hwnd, &owner))
         return 0;
-    if (thread == std::this_thread::get_id())
+    if (owner.thread == std::this_thread::get_id())
         return fn();
-    return SendAcross(hwnd, dispatcher, 0, 0, 0, &fn);
+    return SendAcross(hwnd, owner.dispatcher, 0, 0, 0, &fn);
 }
 
 }  // namespace quillet::user
@@ -227,24 +232,22 @@ using namespace quillet::user;
 
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    std::thread::id thread;
-    QObject* dispatcher = nullptr;
-    std::shared_ptr<ControlState> carrier;
-    if (!RouteOf(hWnd, Msg, &thread, &dispatcher, &carrier))
+    Owner owner;
+    std::shared_ptr<ControlState> onSendingThread;
+    if (!RouteOf(hWnd, Msg, &owner, &onSendingThread))
         return 0;
-    if (thread == std::this_thread::get_id())
+    if (owner.thread == std::this_thread::get_id())
         return CallWindowChain(hWnd, Msg, wParam, lParam);
-    if (carrier)
-        return carrier->Carry(Msg, wParam, lParam);
-    return SendAcross(hWnd, dispatcher, Msg, wParam, lParam, nullptr);
+    if (onSendingThread)
+        return onSendingThread->HandleMessage(Msg, wParam, lParam);
+    return SendAcross(hWnd, owner.dispatcher, Msg, wParam, lParam, nullptr);
 }
 
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    std::thread::id thread;
-    QObject* dispatcher = nullptr;
-    if (!OwnerOf(hWnd, &thread, &dispatcher))
+    Owner owner;
+    if (!OwnerOf(hWnd, &owner))
         return FALSE;
-    PostAcross(dispatcher, new PostEvent(hWnd, Msg, wParam, lParam));
+    PostAcross(owner.dispatcher, new PostEvent(hWnd, Msg, wParam, lParam));
     return TRUE;
 }

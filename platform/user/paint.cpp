@@ -16,8 +16,11 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/message_p.h"
 #include "platform/user/paint.h"
-#include "platform/user/window_p.h"
+#include "platform/user/paint_cycle_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 

@@ -10,7 +10,11 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/layer_messages.h"
-#include "platform/user/window_p.h"
+#include "platform/user/control_state_p.h"
+#include "platform/user/input_p.h"
+#include "platform/user/message_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 
@@ -23,6 +27,34 @@ ULONG_PTR g_nextId = 0x10010;  // even, never zero, never reused
 
 ULONG_PTR Key(HWND h) { return reinterpret_cast<ULONG_PTR>(h); }
 
+// The record of a live window, with g_mutex held.
+WindowRecord* FindLocked(HWND hwnd)
+{
+    auto it = g_windows.find(Key(hwnd));
+    return it == g_windows.end() ? nullptr : it->second.get();
+}
+
+// The one place that decides which messages run on the thread that sends them: those
+// the control's state handles, unless a subclass of the window (a window procedure or
+// message-map entry of the program's own) would see one, which must run on the owning
+// thread. Each subclass is asked, through the registered message of
+// platform/layer_messages.h, on the owning thread while its object is whole: a sender
+// reads only the answer.
+std::vector<UINT> OnSendingThread(HWND hwnd, const ControlState* state, const std::vector<Subclass>& subclasses)
+{
+    static const UINT passesBy = RegisterWindowMessageW(QUILLET_PASSES_BY_MESSAGE_NAME);
+    std::vector<UINT> messages;
+    if (state)
+        for (UINT msg : state->HandledMessages()) {
+            bool passed = std::ranges::all_of(subclasses, [&](const Subclass& sc) {
+                return sc.proc(hwnd, passesBy, msg, 0, sc.id, sc.refData) == 1;
+            });
+            if (passed)
+                messages.push_back(msg);
+        }
+    return messages;
+}
+
 }  // namespace
 
 HWND RegisterWindow(std::unique_ptr<WindowRecord> record)
@@ -33,8 +65,7 @@ HWND RegisterWindow(std::unique_ptr<WindowRecord> record)
     HWND h = reinterpret_cast<HWND>(g_nextId);
     record->hwnd = h;
     record->ownerThread = std::this_thread::get_id();
-    if (record->state)
-        record->carriedAnywhere.assign(record->state->Carried().begin(), record->state->Carried().end());
+    record->onSendingThread = OnSendingThread(h, record->state.get(), record->subclasses);
     g_order.push_back(h);
     g_windows.emplace(g_nextId, std::move(record));
     return h;
@@ -42,48 +73,37 @@ HWND RegisterWindow(std::unique_ptr<WindowRecord> record)
 
 WindowRecord* LookupAnyThread(HWND hwnd)
 {
-    if (!hwnd)
-        return nullptr;
     std::lock_guard lock(g_mutex);
-    auto it = g_windows.find(Key(hwnd));
-    return it == g_windows.end() ? nullptr : it->second.get();
+    return FindLocked(hwnd);
 }
 
 WindowRecord* Lookup(HWND hwnd)
 {
-    if (!hwnd)
-        return nullptr;
     std::lock_guard lock(g_mutex);
-    auto it = g_windows.find(Key(hwnd));
-    if (it == g_windows.end() || it->second->ownerThread != std::this_thread::get_id())
-        return nullptr;
-    return it->second.get();
+    WindowRecord* rec = FindLocked(hwnd);
+    return rec && rec->ownerThread == std::this_thread::get_id() ? rec : nullptr;
 }
 
-bool IsOwnerThread(HWND hwnd) { return Lookup(hwnd) != nullptr; }
-
-bool RouteOf(HWND hwnd, UINT msg, std::thread::id* thread, QObject** dispatcher,
-             std::shared_ptr<ControlState>* carrier)
+bool OwnerOf(HWND hwnd, Owner* owner)
 {
-    if (!hwnd)
-        return false;
     std::lock_guard lock(g_mutex);
-    auto it = g_windows.find(Key(hwnd));
-    if (it == g_windows.end())
+    const WindowRecord* rec = FindLocked(hwnd);
+    if (!rec)
         return false;
-    const WindowRecord& rec = *it->second;
-    *thread = rec.ownerThread;
-    *dispatcher = rec.dispatcher;
-    const auto& anywhere = rec.carriedAnywhere;
-    if (std::find(anywhere.begin(), anywhere.end(), msg) != anywhere.end())
-        *carrier = rec.state;
+    *owner = {rec->ownerThread, rec->dispatcher};
     return true;
 }
 
-bool OwnerOf(HWND hwnd, std::thread::id* thread, QObject** dispatcher)
+bool RouteOf(HWND hwnd, UINT msg, Owner* owner, std::shared_ptr<ControlState>* onSendingThread)
 {
-    std::shared_ptr<ControlState> none;
-    return RouteOf(hwnd, WM_NULL, thread, dispatcher, &none);  // no state carries WM_NULL
+    std::lock_guard lock(g_mutex);
+    const WindowRecord* rec = FindLocked(hwnd);
+    if (!rec)
+        return false;
+    *owner = {rec->ownerThread, rec->dispatcher};
+    if (std::ranges::find(rec->onSendingThread, msg) != rec->onSendingThread.end())
+        *onSendingThread = rec->state;
+    return true;
 }
 
 HWND WindowFromWidget(const QWidget* widget)
@@ -123,10 +143,10 @@ HWND ChildById(HWND parent, int id)
 bool IdOf(HWND hwnd, int* id)
 {
     std::lock_guard lock(g_mutex);
-    auto it = g_windows.find(Key(hwnd));
-    if (it == g_windows.end())
+    const WindowRecord* rec = FindLocked(hwnd);
+    if (!rec)
         return false;
-    *id = it->second->id;
+    *id = rec->id;
     return true;
 }
 
@@ -154,30 +174,18 @@ HWND TopLevelOf(HWND hwnd)
     return rec ? rec->hwnd : nullptr;
 }
 
-// Asked here, on the owning thread, while the subclasses' objects are whole: a sender
-// on another thread reads only the answer.
 void SubclassesChanged(HWND hwnd)
 {
     WindowRecord* rec = Lookup(hwnd);
     if (!rec)
         return;
-    static const UINT passesBy = RegisterWindowMessageW(QUILLET_PASSES_BY_MESSAGE_NAME);
-    std::vector<UINT> anywhere;
-    if (rec->state) {
-        const std::vector<Subclass> chain = rec->subclasses;
-        for (UINT msg : rec->state->Carried()) {
-            bool passed = std::all_of(chain.begin(), chain.end(), [&](const Subclass& sc) {
-                return sc.proc(hwnd, passesBy, msg, 0, sc.id, sc.refData) == 1;
-            });
-            if (passed)
-                anywhere.push_back(msg);
-        }
-    }
+    const std::vector<Subclass> subclasses = rec->subclasses;
+    std::vector<UINT> onSendingThread = OnSendingThread(hwnd, rec->state.get(), subclasses);
     rec = Lookup(hwnd);
     if (!rec)
         return;
     std::lock_guard lock(g_mutex);
-    rec->carriedAnywhere = std::move(anywhere);
+    rec->onSendingThread = std::move(onSendingThread);
 }
 
 namespace {
@@ -222,9 +230,12 @@ void Retire(HWND hwnd)
         }
         std::erase(g_order, hwnd);
     }
+    // Every window's widget goes through here before it is deleted: the state is retired
+    // while the frame it asks for still exists, and its waiting senders go with the
+    // window's other senders.
     if (dead && dead->state)
         dead->state->Retire();
-    ReleasePendingRequests(hwnd);
+    ReleasePendingSends(hwnd);
 }
 
 void SendDestroy(HWND hwnd)

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/user/window_p.h"
+#include "platform/user/control_state_p.h"
+#include "platform/user/message_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 
@@ -32,7 +35,7 @@ LRESULT CallFrom(HWND hwnd, size_t index, UINT msg, WPARAM wParam, LPARAM lParam
         return 0;
     index = std::min(index, rec->subclasses.size());
     if (index == 0)
-        return rec->host->ClassProc(msg, wParam, lParam);
+        return CallClassProc(hwnd, msg, wParam, lParam);
     const Subclass sc = rec->subclasses[index - 1];
     FrameScope frame(hwnd, index - 1);
     return sc.proc(hwnd, msg, wParam, lParam, sc.id, sc.refData);
@@ -46,10 +49,15 @@ LRESULT CallWindowChain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return rec ? CallFrom(hwnd, rec->subclasses.size(), msg, wParam, lParam) : 0;
 }
 
+// A standard control's own messages go to its state, the rest to its class.
 LRESULT CallClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     WindowRecord* rec = Lookup(hwnd);
-    return rec ? rec->host->ClassProc(msg, wParam, lParam) : 0;
+    if (!rec)
+        return 0;
+    if (rec->state && rec->state->Handles(msg))
+        return rec->state->HandleMessage(msg, wParam, lParam);
+    return rec->host->ClassProc(msg, wParam, lParam);
 }
 
 }  // namespace quillet::user

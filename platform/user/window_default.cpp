@@ -8,7 +8,10 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
-#include "platform/user/window_p.h"
+#include "platform/user/input_p.h"
+#include "platform/user/paint.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/system_menu_p.h"
 
 using namespace quillet::user;
 

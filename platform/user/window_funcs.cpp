@@ -6,7 +6,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
-#include "platform/user/window_p.h"
+#include "platform/user/dialog_p.h"
+#include "platform/user/message_p.h"
+#include "platform/user/registry_p.h"
+#include "platform/user/window_class_p.h"
 
 using namespace quillet::user;
 

@@ -15,7 +15,8 @@
 #include <stdexcept>
 
 #include "platform/base/encoding.h"
-#include "platform/user/window_p.h"
+#include "platform/user/dialog_p.h"
+#include "platform/user/registry_p.h"
 
 namespace apptest {
 

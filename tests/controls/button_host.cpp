@@ -6,7 +6,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/gdi_objects.h"
-#include "platform/user/window_p.h"
+#include "platform/user/registry_p.h"
 
 BEGIN_MESSAGE_MAP(CButtonHostDlg, CDialog)
     ON_WM_PAINT()

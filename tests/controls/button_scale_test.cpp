@@ -14,7 +14,6 @@
 
 #include "controls/gdip_button.h"
 #include "platform/gdi/gdi_bridge_p.h"
-#include "platform/user/window_p.h"
 #include "tests/controls/button_host.h"
 
 namespace {

@@ -14,9 +14,10 @@
 #include <cstdlib>
 
 #include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/dialog_p.h"
 #include "platform/user/dialog_template.h"
 #include "platform/user/paint.h"
-#include "platform/user/window_p.h"
+#include "platform/user/registry_p.h"
 
 namespace labeltest {
 

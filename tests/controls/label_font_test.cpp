@@ -11,7 +11,7 @@
 
 #include "label_fixture.h"
 #include "platform/gdi/gdi.h"
-#include "platform/user/window_p.h"
+#include "platform/user/window_class_p.h"
 
 using namespace labeltest;
 

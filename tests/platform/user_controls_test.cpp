@@ -9,6 +9,8 @@
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
+#include "platform/user/dialog_p.h"
+#include "platform/user/window_class_p.h"
 #include "user_test_util.h"
 
 using testutil::Pump;

@@ -4,6 +4,7 @@
 
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
+#include <QtGui/QDrag>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QTextBlock>
@@ -15,14 +16,20 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
 
+#include <functional>
+#include <future>
+#include <thread>
+
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/gdi_objects.h"
+#include "platform/user/dialog_p.h"
 #include "user_test_util.h"
 
 using testutil::EntryTexts;
 using testutil::OnNextMenu;
 using testutil::Pump;
+using testutil::RunModal;
 using testutil::WaitUntil;
 using testutil::WidgetOf;
 
@@ -52,17 +59,47 @@ protected:
         s.resize(static_cast<size_t>(GetWindowTextW(h, s.data(), n + 1)));
         return s;
     }
-    // The lines the document shows. Asking the box for its line count brings the
-    // document up to date, as anything that reads it does; left alone, it takes what
-    // changed at the box's next frame.
+    // The lines the document shows, once it shows what the box holds and the selection
+    // the program set: left alone, it takes both at the box's next frame.
     QStringList Lines()
     {
-        SendMessageW(box, EM_GETLINECOUNT, 0, 0);
         auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
-        QStringList out;
-        for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
-            out << b.text();
-        return out;
+        QStringList shown;
+        const auto lines = static_cast<int>(SendMessageW(box, EM_GETLINECOUNT, 0, 0));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                if (edit->document()->blockCount() != lines)
+                    return false;
+                shown.clear();
+                for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+                    shown << b.text();
+                const std::u16string text = Text(box);
+                // A position between the CR and the LF of a break shows at the end of the line.
+                auto asShown = [&](DWORD pos) {
+                    return pos > 0 && pos < text.size() && text[pos - 1] == u'\r' && text[pos] == u'\n' ? pos - 1 : pos;
+                };
+                const auto [start, end] = Selection();
+                return AsWindowText(shown) == text && ShownSelection() == std::pair(asShown(start), asShown(end));
+            },
+            10000));
+        return shown;
+    }
+    // The selection Qt shows, in window-text positions (a line break is CR LF there).
+    std::pair<DWORD, DWORD> ShownSelection()
+    {
+        auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+        const QTextCursor c = edit->textCursor();
+        auto inText = [&](int pos) { return static_cast<DWORD>(pos + c.document()->findBlock(pos).blockNumber()); };
+        return {inText(c.selectionStart()), inText(c.selectionEnd())};
+    }
+    // Shown lines as the window text has them: CR LF between them, a lone CR or LF
+    // where its picture shows.
+    static std::u16string AsWindowText(const QStringList& lines)
+    {
+        std::u16string text = lines.join(QStringLiteral("\r\n")).toStdU16String();
+        std::replace(text.begin(), text.end(), u'\u240D', u'\r');
+        std::replace(text.begin(), text.end(), u'\u240A', u'\n');
+        return text;
     }
     // What the result sink does for each line: EM_SETSEL to the start, EM_REPLACESEL
     // with the line (and CR LF before an earlier line).
@@ -112,7 +149,8 @@ TEST_F(EditTest, TextRoundTripsExactlyAndShowsOneLinePerCrLf)
 TEST_F(EditTest, LinesPutOnTopKeepTheTextExactAndInsertOnlyTheNewLines)
 {
     auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
-    std::u16string text;
+    std::u16string text = u"first";
+    SetWindowTextW(box, text.c_str());
     int contentsChanges = 0;
     int lastAdded = 0;
     QObject::connect(edit->document(), &QTextDocument::contentsChange, [&](int, int, int added) {
@@ -121,7 +159,7 @@ TEST_F(EditTest, LinesPutOnTopKeepTheTextExactAndInsertOnlyTheNewLines)
     });
     for (int i = 0; i < 50; ++i) {
         std::u16string line = u"LINE" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + u"\tf";
-        text = text.empty() ? line : line + u"\r\n" + text;
+        text = line + u"\r\n" + text;
         Lines();
         contentsChanges = 0;
         Prepend(line);
@@ -129,18 +167,16 @@ TEST_F(EditTest, LinesPutOnTopKeepTheTextExactAndInsertOnlyTheNewLines)
         Lines();
         // One change that adds the new line and its break, not the whole text.
         EXPECT_EQ(contentsChanges, 1);
-        if (i > 0) {
-            EXPECT_EQ(lastAdded, static_cast<int>(line.size()) + 1);
-        }
+        EXPECT_EQ(lastAdded, static_cast<int>(line.size()) + 1);
     }
-    EXPECT_EQ(edit->document()->blockCount(), 50);
+    EXPECT_EQ(edit->document()->blockCount(), 51);
     EXPECT_EQ(Lines().first(), QString::fromUtf16(u"LINEX\tf"));
     // Several lines at once, and an empty one.
     Prepend(u"p\r\nq\r\n");
     text = u"p\r\nq\r\n\r\n" + text;
     EXPECT_EQ(Text(box), text);
     EXPECT_EQ(Lines().mid(0, 4), (QStringList{"p", "q", "", "LINEX\tf"}));
-    EXPECT_EQ(edit->document()->blockCount(), 53);
+    EXPECT_EQ(edit->document()->blockCount(), 54);
 }
 
 // EM_REPLACESEL puts its text in place of the selection, also in a read-only box, and
@@ -179,6 +215,39 @@ TEST_F(EditTest, ReplaceSelectionKeepsTheTextExactAndTheLinesInStep)
         DWORD caret = static_cast<DWORD>(c.start + std::u16string(c.insert).size());
         EXPECT_EQ(s, caret);
         EXPECT_EQ(e, caret);
+    }
+}
+
+// EM_SETSEL and EM_GETSEL as the platform's edit has them: the caret is where the range
+// ends; -1 as the start takes the selection away and leaves the caret; -1 as the end
+// is the end of the text; past 65,535 the packed result is -1 and the positions come
+// only through the pointers.
+TEST_F(EditTest, SelectionMessagesAsThePlatformsEdit)
+{
+    const std::u16string longText(70000, u'x');
+    struct Case {
+        const char* what;
+        const char16_t* text;
+        std::vector<std::pair<int, int>> sets;  // EM_SETSEL in order
+        DWORD start, end;
+        LRESULT packed;
+    } cases[] = {
+        {"a range", u"0123456789", {{2, 5}}, 2, 5, MAKELONG(2, 5)},
+        {"backwards", u"0123456789", {{7, 3}}, 3, 7, MAKELONG(3, 7)},
+        {"all", u"0123456789", {{0, -1}}, 0, 10, MAKELONG(0, 10)},
+        {"past the end", u"0123456789", {{4, 99}}, 4, 10, MAKELONG(4, 10)},
+        {"taken away, caret at the end", u"0123456789", {{2, 5}, {-1, 0}}, 5, 5, MAKELONG(5, 5)},
+        {"taken away, caret at the start", u"0123456789", {{7, 3}, {-1, 9}}, 3, 3, MAKELONG(3, 3)},
+        {"beyond a word", longText.c_str(), {{10, 69000}}, 10, 69000, -1},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextW(box, c.text);
+        for (auto [start, end] : c.sets)
+            SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(start), end);
+        DWORD s = 0, e = 0;
+        EXPECT_EQ(SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e)), c.packed)
+            << c.what;
+        EXPECT_EQ(std::pair(s, e), std::pair(c.start, c.end)) << c.what;
     }
 }
 
@@ -271,6 +340,107 @@ TEST_F(EditTest, LinesFromAWorkerLeaveOnlyTheLinesInViewLaidOut)
     }
 }
 
+// The box looks at the lines it showed at one paint or frame again at the next, to give
+// back their glyphs. A text set in between, or a replacement that makes or breaks a line
+// break, leaves the document with other lines, and nothing of the old ones may be
+// touched then. (Qt's own code reads and writes through such a line without a check, so
+// a fault here shows under valgrind, not under the sanitizers.)
+TEST_F(EditTest, LinesShownBeforeTheTextIsSetAnewAreNotTouchedAfter)
+{
+    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QStringList lines;
+    } cases[] = {
+        {"text set", [&] { SetWindowTextW(box, u"x"); }, {"x"}},
+        {"line break broken",
+         [&] {
+             SendMessageW(box, EM_SETSEL, 7, 8);  // the LF of the first line break
+             SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u""));
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextW(box, u"");
+        for (int i = 0; i < 3000; ++i)
+            Prepend(u"line " + QString::number(i % 10).toStdU16String());
+        ASSERT_TRUE(WaitUntil([&] { return edit->document()->blockCount() == 3000; }, 10000)) << c.what;
+        edit->verticalScrollBar()->setValue(1500);
+        edit->viewport()->repaint();
+        c.change();
+        Pump(50);  // the frame that shows the change
+        edit->viewport()->repaint();
+        const int blocks = edit->document()->blockCount();
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(Lines(), c.lines) << c.what;
+        } else {
+            EXPECT_EQ(blocks, 2999) << c.what;
+            EXPECT_EQ(Lines().first(), QString::fromUtf16(u"line 9\u240Dline 8")) << c.what;
+        }
+    }
+}
+
+// A click, a key and a copy act on what the box shows, without bringing in first the
+// lines that wait to be shown: a burst bigger than a frame takes keeps coming in a
+// frame's budget at a time, and a copy gives what the user selected exactly as the
+// window text holds it, however many lines came in above it since.
+TEST_F(EditTest, CopyDuringABurstGivesWhatTheUserSelected)
+{
+    constexpr int kLines = 30000;  // many frames' worth
+    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+    SetWindowTextW(box, u"older\r\nli\rnes\r\nbelow");
+    Lines();
+    edit->setFocus();
+    // The user's selection, in the document's positions: as the mouse would make it.
+    auto selectInQt = [&](int from, int to) {
+        QTextCursor c(edit->document());
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        edit->setTextCursor(c);
+    };
+    auto copy = [&] {
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    };
+    selectInQt(6, 15);  // "li" to "be", across the picture of the CR and a line break
+    for (int i = 0; i < kLines; ++i)
+        Prepend(u"line " + QString::number(i).toStdU16String());
+    EXPECT_EQ(copy(), QString::fromUtf16(u"li\rnes\r\nbe")) << "with every line waiting";
+    EXPECT_EQ(edit->document()->blockCount(), 3) << "the key brought no line in";
+
+    ASSERT_TRUE(WaitUntil([&] { return edit->document()->blockCount() > 3; }));
+    ASSERT_LT(edit->document()->blockCount(), kLines + 3) << "a frame showed more than its budget";
+    const int older = edit->document()->lastBlock().previous().previous().position();
+    selectInQt(older, older + 5);
+    EXPECT_EQ(copy(), "older") << "with lines taken and not yet shown";
+    EXPECT_EQ(Lines().size(), kLines + 3);
+}
+
+// Past a bound, a worker that puts lines in waits for the window's thread to take them.
+// A window's thread that waits for that worker instead (it stops the worker before it
+// destroys the window) takes nothing meanwhile: the worker must not wait on it for good.
+TEST_F(EditTest, AWindowThreadWaitingForAWorkerIsNotWaitedOnForGood)
+{
+    constexpr int kLines = 20000;  // past what may wait
+    std::promise<void> sent;
+    std::future<void> allSent = sent.get_future();
+    std::thread worker([&] {
+        for (int i = 0; i < kLines; ++i)
+            Prepend(u"line " + QString::number(i).toStdU16String());
+        sent.set_value();
+    });
+    const bool ended = allSent.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!ended) {
+        DestroyWindow(std::exchange(dlg, nullptr));  // lets the worker go, so the test can end
+    }
+    worker.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(SendMessageW(box, EM_GETLINECOUNT, 0, 0), kLines);
+    EXPECT_EQ(Lines().size(), kLines);
+}
+
 // Many lines put on top one at a time, as the result box gets them: the text and what
 // Select All and Copy give are the same, byte for byte, and selections far down the
 // text land where they should.
@@ -293,7 +463,8 @@ TEST_F(EditTest, ManyPrependedLinesCopyExactly)
     QWidget* w = WidgetOf(box);
     w->setFocus();
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);  // selects what the box holds, shown or not
+    EXPECT_EQ(Lines().size(), kLines);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString::fromStdU16String(expected));
 
@@ -301,6 +472,7 @@ TEST_F(EditTest, ManyPrependedLinesCopyExactly)
     size_t start = expected.size() / 2 + 7, length = 500;
     SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
     EXPECT_EQ(Selection(), std::pair(static_cast<DWORD>(start), static_cast<DWORD>(start + length)));
+    Lines();
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString::fromStdU16String(expected.substr(start, length)));
 }
@@ -348,6 +520,52 @@ TEST_F(EditTest, ClicksAndScrollingLeaveTheLinesInOrder)
     }
 }
 
+// The platform's edit has no text drag: a press on the selection starts a new selection
+// where it lands, and a move with the button down selects from there. (A drag of Qt's
+// own, taken out of the window, never ended: each Esc or click ended one and the next
+// started at once, so Esc never closed the window.)
+TEST(EditMouse, APressOnTheSelectionSelectsAnewAndStartsNoDrag)
+{
+    CDialog dlg(61001);
+    bool dragged = true;
+    int start = -1, end = -1, secondLine = -1;
+    INT_PTR result = RunModal(dlg, [&] {
+        HWND box = ::GetDlgItem(dlg.m_hWnd, 1007);
+        auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+        SetWindowTextW(box, u"first line\r\nsecond line\r\nthird line");
+        SendMessageW(box, EM_SETSEL, 0, -1);  // all of it, as Ctrl+A
+        ASSERT_TRUE(WaitUntil([&] {
+            const QTextDocument* doc = edit->document();
+            return doc->blockCount() == 3 && edit->textCursor().selectionEnd() == doc->characterCount() - 1;
+        }));
+        SetFocus(box);
+        secondLine = edit->document()->findBlockByNumber(1).position();
+        auto at = [&](int pos) {
+            QTextCursor c(edit->document());
+            c.setPosition(pos);
+            return edit->cursorRect(c).center();
+        };
+        const QPoint from = at(2), to = at(secondLine + 6);
+        QWidget* view = edit->viewport();
+        auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, p, view->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+            QApplication::sendEvent(view, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        dragged = !edit->findChildren<QDrag*>().isEmpty();  // a drag that ended is deleted only later
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        start = edit->textCursor().selectionStart();
+        end = edit->textCursor().selectionEnd();
+        QTest::keyClick(edit, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(dragged);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, secondLine + 6);
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 TEST_F(EditTest, CopyPutsTheSelectionAsTheBoxHoldsItOnTheClipboard)
 {
     std::u16string text = u"11\tone\r\n22\ttwo\r\n33\tth\nree";
@@ -361,11 +579,13 @@ TEST_F(EditTest, CopyPutsTheSelectionAsTheBoxHoldsItOnTheClipboard)
     for (const Case& c : cases) {
         QGuiApplication::clipboard()->clear();
         SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
+        Lines();
         QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf16(c.expected)) << c.start;
     }
     // Ctrl+A selects everything of the read-only box.
     SendMessageW(box, EM_SETSEL, 0, 0);
+    Lines();
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdU16String(text));
@@ -374,6 +594,7 @@ TEST_F(EditTest, CopyPutsTheSelectionAsTheBoxHoldsItOnTheClipboard)
 TEST_F(EditTest, RightClickOffersCopyAndSelectAll)
 {
     SetWindowTextW(box, u"a\r\nb");
+    Lines();
     QStringList entries;
     auto openMenu = [&](std::function<void(QMenu*)> use) {
         OnNextMenu(std::move(use));

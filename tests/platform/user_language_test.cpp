@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/user/dialog_p.h"
 #include "platform/user/dialog_template.h"
 #include "tests/platform/user_test_util.h"
 

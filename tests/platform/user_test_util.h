@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "platform/mfc/dialog.h"
-#include "platform/user/window_p.h"
+#include "platform/user/registry_p.h"
 
 namespace testutil {
 

@@ -17,6 +17,7 @@
 #include "platform/gdi/gdi_bridge_p.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/gdi_objects.h"
+#include "platform/user/dialog_p.h"
 #include "user_test_util.h"
 
 using testutil::Pump;
