@@ -149,13 +149,23 @@ HWND FocusOf(HWND window)
     return info.hwndFocus;
 }
 
-void PressKey(WORD vk)
+void PressKey(WORD vk, WORD modifier)
 {
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = vk;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
+    std::vector<INPUT> input;
+    auto key = [&](WORD code, DWORD flags) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = code;
+        i.ki.dwFlags = flags;
+        input.push_back(i);
+    };
+    if (modifier != 0)
+        key(modifier, 0);
+    key(vk, 0);
+    key(vk, KEYEVENTF_KEYUP);
+    if (modifier != 0)
+        key(modifier, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
 void ClickAt(HWND window, POINT client)

@@ -50,8 +50,9 @@ private:
 // The control that has the keyboard focus in the thread that owns `window`.
 HWND FocusOf(HWND window);
 
-// A key pressed and released, as input to whatever window has the focus.
-void PressKey(WORD vk);
+// A key pressed and released, as input to whatever window has the focus; with a
+// modifier (VK_MENU, VK_CONTROL, VK_SHIFT) held down meanwhile when one is given.
+void PressKey(WORD vk, WORD modifier = 0);
 
 // A left click at a point of `window`'s client area, as input.
 void ClickAt(HWND window, POINT client);
