@@ -220,20 +220,14 @@ RECT DialogUnitsToPixels(int id, RECT units)
     return units;
 }
 
-// The window and every control where the template puts them, in the dialog units of
-// the window's font, not in pixels of one renderer; and the skin's colours where no
-// text or picture is drawn.
-TEST(QuilletExe, WindowIsTheTemplateInDialogUnitsWithTheSkinsColours)
+// The window and every control where template `id` puts them, in the dialog units of
+// the window's font, not in pixels of one renderer: no caption and no border, so the
+// window is its client area.
+void ExpectTemplateLayout(HWND window, int id)
 {
-    const windows_test::Template t = windows_test::SourceTemplate(102);
+    const windows_test::Template t = windows_test::SourceTemplate(id);
     ASSERT_FALSE(t.items.empty());
-    QuilletProcess quillet(kExe, {FilePath(L"中文 名字.txt")});
-    HWND window = quillet.Window();
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(quillet.WaitForLines(1).size(), 1u);
-
-    // No caption and no border: the window is its client area.
-    const RECT want = DialogUnitsToPixels(102, RECT{0, 0, t.cx, t.cy});
+    const RECT want = DialogUnitsToPixels(id, RECT{0, 0, t.cx, t.cy});
     RECT client, outer;
     GetClientRect(window, &client);
     GetWindowRect(window, &outer);
@@ -241,24 +235,15 @@ TEST(QuilletExe, WindowIsTheTemplateInDialogUnitsWithTheSkinsColours)
     EXPECT_EQ(client.bottom, want.bottom);
     EXPECT_EQ(outer.right - outer.left, client.right);
     EXPECT_EQ(outer.bottom - outer.top, client.bottom);
-    // Centred in the work area (DS_CENTER).
-    RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    EXPECT_NEAR((outer.left + outer.right) / 2, (work.left + work.right) / 2, 1);
-    EXPECT_NEAR((outer.top + outer.bottom) / 2, (work.top + work.bottom) / 2, 1);
     const DWORD frame = WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME;
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)) & (frame | WS_POPUP), WS_POPUP);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)) & (frame | WS_POPUP), static_cast<DWORD>(WS_POPUP));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & t.exStyle, t.exStyle);
-    WCHAR title[16] = {};
-    GetWindowTextW(window, title, 16);
-    EXPECT_STREQ(title, L"MD5");
-
     for (const auto& item : t.items) {
         SCOPED_TRACE("control " + std::to_string(item.id));
         HWND control = GetDlgItem(window, static_cast<int>(item.id));
         ASSERT_NE(control, nullptr);
         // Place and size convert each on its own, as the dialog manager converts them.
-        const RECT expected = DialogUnitsToPixels(102, RECT{item.x, item.y, item.cx, item.cy});
+        const RECT expected = DialogUnitsToPixels(id, RECT{item.x, item.y, item.cx, item.cy});
         RECT got;
         GetWindowRect(control, &got);
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&got), 2);
@@ -271,8 +256,35 @@ TEST(QuilletExe, WindowIsTheTemplateInDialogUnitsWithTheSkinsColours)
         GetClassNameW(control, cls, 64);
         EXPECT_EQ(_wcsicmp(cls, item.className.c_str()), 0) << Utf8(cls);
     }
+}
+
+POINT CentreOf(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The main window as its template says, centred in the work area (DS_CENTER), with the
+// skin's colours where no text or picture is drawn.
+TEST(QuilletExe, WindowIsTheTemplateInDialogUnitsWithTheSkinsColours)
+{
+    QuilletProcess quillet(kExe, {FilePath(L"中文 名字.txt")});
+    HWND window = quillet.Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(quillet.WaitForLines(1).size(), 1u);
+    ExpectTemplateLayout(window, 102);
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR(CentreOf(window).x, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR(CentreOf(window).y, (work.top + work.bottom) / 2, 1);
+    WCHAR title[16] = {};
+    GetWindowTextW(window, title, 16);
+    EXPECT_STREQ(title, L"MD5");
 
     Sleep(300);  // the last paint after the result
+    RECT client;
+    GetClientRect(window, &client);
     HDC screen = GetDC(nullptr);
     // The background bitmap stretched over the window: its lower part is one flat blue.
     EXPECT_EQ(PixelAt(screen, window, POINT{2, client.bottom - 3}), RGB(66, 113, 201));
@@ -283,6 +295,59 @@ TEST(QuilletExe, WindowIsTheTemplateInDialogUnitsWithTheSkinsColours)
     EXPECT_EQ(PixelAt(screen, window, InControl(window, 1007, 5, 5)), RGB(248, 251, 254));
     ReleaseDC(nullptr, screen);
     SaveWindowPicture(window, L"quillet-under-wine.bmp");
+}
+
+struct OwnedSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<OwnedSearch*>(lParam);
+    if (GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The About window, opened from the system menu with the keyboard (Alt+Space, the last
+// entry): its template in dialog units, centred over the main window, the panel in its
+// light colour; Esc closes it and hashing goes on.
+TEST(QuilletExe, AboutWindowIsItsTemplateCentredOverTheMainWindow)
+{
+    QuilletProcess quillet(kExe, {});
+    HWND window = quillet.Window();
+    ASSERT_NE(window, nullptr);
+    windows_test::PressKey(VK_SPACE, VK_MENU);
+    Sleep(500);
+    windows_test::PressKey(VK_UP);
+    windows_test::PressKey(VK_RETURN);
+    OwnedSearch search{window, nullptr};
+    for (int i = 0; i < 100 && search.found == nullptr; ++i) {
+        Sleep(50);
+        EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+    }
+    HWND about = search.found;
+    ASSERT_NE(about, nullptr);
+    WCHAR cls[64] = {};
+    GetClassNameW(about, cls, 64);
+    EXPECT_STREQ(cls, L"#32770");
+    ExpectTemplateLayout(about, 100);
+    EXPECT_NEAR(CentreOf(about).x, CentreOf(window).x, 1);
+    EXPECT_NEAR(CentreOf(about).y, CentreOf(window).y, 1);
+    Sleep(300);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(PixelAt(screen, about, InControl(about, 1017, 2, 2)), RGB(248, 251, 254));
+    ReleaseDC(nullptr, screen);
+    SaveWindowPicture(about, L"about-under-wine.bmp");
+
+    windows_test::PressKey(VK_ESCAPE);
+    for (int i = 0; i < 40 && IsWindow(about); ++i)
+        Sleep(50);
+    EXPECT_FALSE(IsWindow(about));
+    EXPECT_TRUE(IsWindow(window));
 }
 
 }  // namespace
