@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <set>
 #include <string>
@@ -98,6 +99,30 @@ TEST(QuilletExe, HashesTheFilesAndFoldersNamedOnTheCommandLine)
     EXPECT_EQ(lines[4], LineOf(L"中文 名字.txt"));
     // The path line is emptied once a file is done.
     EXPECT_EQ(ControlText(GetDlgItem(quillet.Window(), 1004)), L"");
+}
+
+// A long run: every line stays, also past the 30,000 characters to which an edit
+// control limits the text a program replaces until told otherwise.
+TEST(QuilletExe, ResultBoxKeepsEveryLineOfAThousandFiles)
+{
+    QuilletProcess quillet(kExe, {FilePath(L"many")});
+    ASSERT_NE(quillet.Window(), nullptr);
+    const std::vector<std::wstring> lines = quillet.WaitForLines(1000, 60000);
+    size_t characters = 0;
+    std::set<std::wstring> got;
+    for (const auto& line : lines) {
+        characters += line.size() + 2;
+        got.insert(line);
+    }
+    EXPECT_GT(characters, 30000u);
+    std::set<std::wstring> want;
+    for (int i = 0; i < 1000; ++i) {
+        wchar_t name[16];
+        swprintf(name, 16, L"many/f%03d", i);
+        want.insert(LineOf(name));
+    }
+    EXPECT_EQ(lines.size(), 1000u);
+    EXPECT_EQ(got, want);
 }
 
 // Enter and Esc end the program from the start: the dialog manager has put the focus on
