@@ -16,6 +16,7 @@
 
 #include "digest/md5_interfaces.h"
 #include "platform/base/encoding.h"
+#include "tests/digest/md5file_cases.h"
 
 namespace digest_test {
 
@@ -67,6 +68,22 @@ public:
             if (write(fd, block.data(), n) != static_cast<ssize_t>(n))
                 break;
             written += static_cast<long long>(n);
+        }
+        close(fd);
+        return path;
+    }
+
+    // A file of `length` bytes of the digester's case pattern.
+    std::string MakePatternFile(const std::string& name, long long length) const
+    {
+        const std::string path = Path(name);
+        const std::vector<BYTE> bytes = md5file_cases::Pattern(length);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        for (size_t written = 0; written < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+            if (n <= 0)
+                break;
+            written += static_cast<size_t>(n);
         }
         close(fd);
         return path;

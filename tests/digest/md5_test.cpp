@@ -223,11 +223,11 @@ TEST(Md5, TextIsUpperCaseWithLeadingZerosInAZeroedBuffer)
                                           0x09, 0x90, 0x5A, 0xA5, 0x12, 0x34, 0x56, 0x78};
     WCHAR text[MD5_TEXT_CHARS + 1];
     for (auto& ch : text)
-        ch = u'#';
+        ch = '#';
     Md5ToText(digest, text);
-    EXPECT_EQ(std::u16string(text, 32), u"000AFF1001ABCDEF09905AA512345678");
-    EXPECT_EQ(text[32], u'\0');
-    EXPECT_EQ(text[33], u'#');  // nothing past the 33 characters
+    EXPECT_EQ(std::string(text, text + 32), "000AFF1001ABCDEF09905AA512345678");
+    EXPECT_EQ(text[32], WCHAR{0});
+    EXPECT_EQ(text[33], WCHAR{'#'});  // nothing past the 33 characters
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/kernel/iocp.h"
 #include "platform/kernel/kernel_test_hooks.h"
 #include "tests/digest/digest_test_support.h"
+#include "tests/digest/md5file_cases.h"
 
 namespace {
 
@@ -30,20 +31,8 @@ using testing_hooks::Fault;
 using digest_test::RecordingSinks;
 using digest_test::ScratchFolder;
 
-constexpr long long MiB = 0x100000;
-
-// Progress reports a file of `length` bytes gets: one per 1 MiB piece.
-std::vector<std::string> ExpectedEvents(long long length, const std::string& digest)
-{
-    std::vector<std::string> events{"Reset"};
-    for (long long hashed = 0; hashed < length;) {
-        hashed = std::min(hashed + MiB, length);
-        events.push_back(std::to_string(hashed * 1000 / length));
-    }
-    events.push_back("Result " + digest);
-    events.push_back("Reset");
-    return events;
-}
+using md5file_cases::ExpectedEvents;
+constexpr long long MiB = md5file_cases::kMiB;
 
 struct Setup {
     const char* engine;
@@ -101,15 +90,14 @@ protected:
 
 TEST_P(Md5FileTest, DigestsProgressAndReadsForEachLength)
 {
-    for (long long length : {0LL, 1LL, MiB, MiB + 1, 5 * MiB / 2, 4 * MiB, 4 * MiB + 1}) {
-        SCOPED_TRACE(length);
-        const std::string path = m_folder.MakeFile("f" + std::to_string(length), length, static_cast<unsigned>(length));
+    for (const auto& c : md5file_cases::Lengths()) {
+        SCOPED_TRACE(c.length);
+        const std::string path = m_folder.MakePatternFile("f" + std::to_string(c.length), c.length);
         m_sinks.events.clear();
         long reads = 0;
         EXPECT_EQ(Digest(path, &reads), 1);
-        EXPECT_EQ(m_sinks.events, ExpectedEvents(length, digest_test::OpenSslMd5OfFile(path)));
-        // An empty file takes one read, which finds the end: its length may be wrong.
-        EXPECT_EQ(reads, length == 0 ? 1 : (length + MiB - 1) / MiB);
+        EXPECT_EQ(m_sinks.events, ExpectedEvents(c.length, c.digest));
+        EXPECT_EQ(reads, md5file_cases::ExpectedReads(c.length));
         EXPECT_EQ(m_sinks.resultPath, Utf16FromNative(path));
     }
     // The case the interfaces spell out.
@@ -192,29 +180,12 @@ TEST_P(Md5FileTest, StopDuringTheFileLeavesWithReadsInFlightDrained)
 // result, with nothing left in flight and nothing leaked, and the next file is fine.
 TEST_P(Md5FileTest, FailuresEndTheCallWithoutAResult)
 {
-    const long long length = 7 * MiB + 5;
-    const std::string path = m_folder.MakeFile("faulty", length, 7);
-    const std::string digest = digest_test::OpenSslMd5OfFile(path);
-    const struct {
-        Fault fault;
-        int nth;
-        const char* what;
-    } cases[] = {
-        {Fault::FileSize, 1, "length query fails"},
-        {Fault::CreatePort, 1, "port cannot be created"},
-        {Fault::AssociatePort, 1, "file cannot be associated"},
-        {Fault::VirtualAlloc, 3, "third buffer cannot be allocated"},
-        {Fault::PostPacket, 2, "free packet cannot be posted"},
-        {Fault::PostPacket, 6, "free packet after a hashed piece cannot be posted"},
-        {Fault::ReadIssue, 1, "first read refused"},
-        {Fault::ReadIssue, 3, "read refused with two in flight"},
-        {Fault::ReadIssue, 6, "read refused later on"},
-        {Fault::ReadError, 1, "first read fails"},
-        {Fault::ReadError, 4, "read fails with others in flight"},
-        {Fault::ShortRead, 2, "read short of the end"},
-    };
+    const auto& file = md5file_cases::FailureFile();
+    const long long length = file.length;
+    const std::string path = m_folder.MakePatternFile("faulty", length);
+    const std::string digest = file.digest;
     const int fdsBefore = digest_test::OpenDescriptors();
-    for (const auto& c : cases) {
+    for (const auto& c : md5file_cases::Failures<Fault>()) {
         SCOPED_TRACE(c.what);
         testing_hooks::InjectFault(c.fault, c.nth);
         m_sinks.events.clear();
