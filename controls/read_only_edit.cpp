@@ -34,6 +34,16 @@ void CReadOnlyEdit::SetTextFont(const LOGFONT& lf)
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+// The box never drops a line. Its lines go in as replacements, and the platform's
+// edit cuts a replacement off at its default limit of a few pages of text, where setting
+// the whole text would not: without this, every result after the first thousand or so
+// would be lost.
+void CReadOnlyEdit::PreSubclassWindow()
+{
+    CEdit::PreSubclassWindow();
+    SetLimitText(0);
+}
+
 // The line goes in at the very start of the text as a replacement of the empty
 // selection there, so the lines already shown are neither read nor written again: a
 // line costs the same in an empty box as in one of a million lines. The text comes out

@@ -21,6 +21,7 @@ public:
     static void PrependLine(HWND hWnd, LPCTSTR pszLine);
 
 protected:
+    void PreSubclassWindow() override;
     HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
     DECLARE_MESSAGE_MAP()
 

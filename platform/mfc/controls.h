@@ -31,6 +31,8 @@ public:
     void GetSel(int& nStartChar, int& nEndChar) const;
     BOOL SetReadOnly(BOOL bReadOnly = TRUE);
     int GetLineCount() const;
+    void SetLimitText(UINT nMax);  // 0: the most the control can take
+    UINT GetLimitText() const;
 };
 
 class CProgressCtrl : public CWnd {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace quillet::user {
 
@@ -88,6 +89,13 @@ LRESULT EditState::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             Replace(text ? std::u16string_view(text) : std::u16string_view());
         return 0;
     }
+    case EM_SETLIMITTEXT:
+        // 0 asks for the most the platform allows, which for a multi-line edit is no
+        // limit at all.
+        m_limit = wParam != 0 ? static_cast<size_t>(wParam) : m_multiLine ? SIZE_MAX : 0x7FFFFFFEu;
+        return 0;
+    case EM_GETLIMITTEXT:
+        return static_cast<LRESULT>(std::min<size_t>(m_limit, 0xFFFFFFFFu));
     default:
         return 0;
     }
@@ -126,6 +134,10 @@ bool EditState::WaitForRoom(std::unique_lock<std::mutex>& lock)
 void EditState::Replace(std::u16string_view text)
 {
     const size_t start = static_cast<size_t>(m_sel.Start()), end = static_cast<size_t>(m_sel.End());
+    // As the platform's edit: what would pass the limit is cut off the end of the new
+    // text, and a text already at or past it takes nothing more.
+    const size_t kept = m_text.size() - (end - start);
+    text = text.substr(0, kept < m_limit ? m_limit - kept : 0);
     const bool inPlace = m_multiLine && !MakesOrBreaksALineBreak(start, end, text);
     // The breaks a CR or LF at the edges could make or part are counted with the range.
     const size_t edge = start > 0 ? start - 1 : 0;

@@ -50,8 +50,11 @@ struct EditSelection {
 
 class EditState : public ControlState {
 public:
-    static constexpr UINT kHandled[] = {WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, EM_SETSEL,
-                                        EM_GETSEL,  EM_REPLACESEL, EM_GETLINECOUNT};
+    static constexpr UINT kHandled[] = {WM_SETTEXT,      WM_GETTEXT,      WM_GETTEXTLENGTH, EM_SETSEL,
+                                        EM_GETSEL,       EM_REPLACESEL,   EM_GETLINECOUNT,  EM_SETLIMITTEXT,
+                                        EM_GETLIMITTEXT};
+    // What the platform's edit takes until a program sets a limit of its own.
+    static constexpr size_t kDefaultLimit = 30000;
 
     // A multi-line edit shows a change in place where it can; a single-line edit shows
     // its text anew.
@@ -116,6 +119,8 @@ private:
     WindowText m_text;
     size_t m_lineBreaks = 0;  // CR LF pairs in the text
     EditSelection m_sel;
+    // The most characters a replacement may leave; setting the text ignores it.
+    size_t m_limit = kDefaultLimit;
     // Not yet shown: the changes since Qt last took them, and whether the program set
     // the selection and replaced something meanwhile.
     Update m_waiting;

@@ -194,6 +194,27 @@ INSTANTIATE_TEST_SUITE_P(
                     PrependCase{"empty onto text", {u"a", u""}, u"\r\na"},
                     PrependCase{"tabs and wide letters", {u"X\t\u6587", u"Y\tz"}, u"Y\tz\r\nX\t\u6587"}));
 
+// A folder's worth of results is far more text than an edit takes by default; the box
+// keeps every line of it, in order.
+TEST(ReadOnlyEdit, KeepsEveryLinePastTheEditsDefaultLimit)
+{
+    constexpr int kLines = 2000;  // about 80,000 characters
+    SinksDlg dlg;
+    CString text;
+    std::u16string expected;
+    dlg.m_onInit = [&] {
+        for (int i = 0; i < kLines; ++i) {
+            const std::u16string line = u"0123456789abcdef0123456789abcdef\tfile " + QString::number(i).toStdU16String();
+            dlg.m_box.PrependLine(line.c_str());
+            expected = expected.empty() ? line : line + u"\r\n" + expected;
+        }
+        dlg.m_box.GetWindowText(text);
+    };
+    RunSinks(dlg, [] { return true; });
+    EXPECT_EQ(text.GetLength(), static_cast<int>(expected.size()));
+    EXPECT_TRUE(text.Str() == expected) << "the text differs from the lines put on top";
+}
+
 // The edit's colour request is answered by the edit itself once it has a colour: the
 // brush of the last colour, black text on it.
 TEST(ReadOnlyEdit, AnswersColourRequestsWithItsOwnBrush)

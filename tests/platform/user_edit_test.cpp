@@ -45,6 +45,9 @@ protected:
         ASSERT_NE(dlg, nullptr);
         box = ::GetDlgItem(dlg, 1007);
         line = ::GetDlgItem(dlg, 1004);
+        // These tests put in far more text than an edit takes by default, as the
+        // program's result box does once it has lifted the limit.
+        SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
         ShowWindow(dlg, SW_SHOW);
     }
     void TearDown() override
@@ -253,6 +256,40 @@ TEST_F(EditTest, SelectionMessagesAsThePlatformsEdit)
 
 // A worker puts a line on top every few dozen microseconds. The window text has each at
 // once; the document takes a burst of them in one change at the box's next frame.
+// As the platform's edit: a replacement stops at the limit, cut off at its end; setting
+// the text does not; 0 lifts the limit as far as each kind of edit goes.
+TEST_F(EditTest, ReplacementsStopAtTheLimitAndSettingTheTextDoesNot)
+{
+    EXPECT_EQ(SendMessageW(line, EM_GETLIMITTEXT, 0, 0), 30000) << "the default";
+    SendMessageW(line, EM_SETLIMITTEXT, 0, 0);
+    EXPECT_EQ(SendMessageW(line, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+    EXPECT_EQ(static_cast<DWORD>(SendMessageW(box, EM_GETLIMITTEXT, 0, 0)), 0xFFFFFFFFu);
+
+    struct Case {
+        const char* what;
+        const char16_t* before;
+        int selStart, selEnd;
+        const char16_t* replacement;
+        const char16_t* after;
+    };
+    const Case cases[] = {
+        {"fits", u"ab", 2, 2, u"cd", u"abcd"},
+        {"cut at its end", u"abc", 0, 0, u"xyz", u"xyabc"},
+        {"the selection's room counts", u"abcd", 1, 3, u"wxyz", u"awxyd"},
+        {"at the limit takes nothing", u"abcde", 5, 5, u"f", u"abcde"},
+        {"set past the limit, takes nothing", u"abcdefg", 0, 0, u"x", u"abcdefg"},
+    };
+    SendMessageW(box, EM_SETLIMITTEXT, 5, 0);
+    EXPECT_EQ(SendMessageW(box, EM_GETLIMITTEXT, 0, 0), 5);
+    for (const Case& c : cases) {
+        SetWindowTextW(box, c.before);
+        SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(c.selStart), c.selEnd);
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(c.replacement));
+        EXPECT_EQ(Text(box), c.after) << c.what;
+    }
+    EXPECT_EQ(Lines(), QStringList{"abcdefg"}) << "the document shows the window text";
+}
+
 TEST_F(EditTest, LinesPutOnTopReachTheDocumentTogether)
 {
     auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
