@@ -20,21 +20,7 @@
 
 namespace digest_test {
 
-class RecordingSinks : public CMd5Progress, public CMd5Interface {
-public:
-    void Reset() override { events.push_back("Reset"); }
-    void SetProgress(int permille) override { events.push_back(std::to_string(permille)); }
-    void OnResult(LPCWSTR path, LPCWSTR md5Text) override
-    {
-        ++results;
-        resultPath = path;
-        events.push_back("Result " + NativeFromUtf16(md5Text));
-    }
-
-    std::vector<std::string> events;
-    std::u16string resultPath;
-    int results = 0;
-};
+using md5file_cases::RecordingSinks;
 
 class ScratchFolder {
 public:

@@ -7,11 +7,48 @@
 #include <string>
 #include <vector>
 
+#include "digest/md5_interfaces.h"
+#include "digest/md5file.h"
 #include "tests/digest/md5_test_support.h"
 
 namespace md5file_cases {
 
 constexpr long long kMiB = 0x100000;
+
+// Keeps what the digester tells its sinks, in order: "Reset", each progress position,
+// and "Result " with the digest's text.
+class RecordingSinks : public CMd5Progress, public CMd5Interface {
+public:
+    void Reset() override { events.push_back("Reset"); }
+    void SetProgress(int permille) override { events.push_back(std::to_string(permille)); }
+    void OnResult(LPCWSTR path, LPCWSTR md5Text) override
+    {
+        ++results;
+        resultPath = path;
+        std::string text = "Result ";
+        for (LPCWSTR c = md5Text; *c != 0; ++c)
+            text += static_cast<char>(*c);  // hexadecimal digits only
+        events.push_back(text);
+    }
+
+    std::vector<std::string> events;
+    std::basic_string<WCHAR> resultPath;
+    int results = 0;
+};
+
+// Raises the stop flag at the first piece of a file, when more reads are in flight.
+class StoppingSinks : public RecordingSinks {
+public:
+    explicit StoppingSinks(Md5StopFlag* stop) : m_stop(stop) {}
+    void SetProgress(int permille) override
+    {
+        RecordingSinks::SetProgress(permille);
+        *m_stop = 1;
+    }
+
+private:
+    Md5StopFlag* m_stop;
+};
 
 // The content of every case file: the MD5 core's tests' pattern.
 inline std::vector<BYTE> Pattern(long long length) { return md5_test::Pattern(static_cast<size_t>(length)); }

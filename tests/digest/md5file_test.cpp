@@ -29,6 +29,7 @@ using quillet::kernel::ReadMode;
 namespace testing_hooks = quillet::kernel::testing;
 using testing_hooks::Fault;
 using digest_test::RecordingSinks;
+using md5file_cases::StoppingSinks;
 using digest_test::ScratchFolder;
 
 using md5file_cases::ExpectedEvents;
@@ -147,18 +148,6 @@ TEST_P(Md5FileTest, StopDuringTheFileLeavesWithReadsInFlightDrained)
 {
     // The sink raises the stop flag at the first piece: three reads are still in
     // flight, and must be finished or cancelled before their buffers go.
-    class StoppingSinks : public RecordingSinks {
-    public:
-        explicit StoppingSinks(Md5StopFlag* stop) : m_stop(stop) {}
-        void SetProgress(int permille) override
-        {
-            RecordingSinks::SetProgress(permille);
-            *m_stop = 1;
-        }
-
-    private:
-        Md5StopFlag* m_stop;
-    };
     const std::string path = m_folder.MakeFile("stopped midway", 10 * MiB, 12);
     StoppingSinks sinks(&m_stop);
     EXPECT_EQ(Md5File(&sinks, Utf16FromNative(path).c_str(), &sinks, &m_stop), 0);

@@ -100,11 +100,8 @@ class DisplayEnd : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/quillet-display-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
-        fs::create_directories(m_root / "runtime");
-        fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        m_root = quillet::e2e::MakeScratchRoot("quillet-display");
+        ASSERT_FALSE(m_root.empty());
         ASSERT_EQ(pipe2(m_out, O_CLOEXEC), 0);
     }
     void TearDown() override

@@ -128,14 +128,12 @@ protected:
         m_x = std::make_unique<XServer>();
         ASSERT_TRUE(m_x->Started()) << m_x->Error();
 
-        char tmpl[] = "/tmp/quillet-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
+        m_root = quillet::e2e::MakeScratchRoot("quillet-e2e");
+        ASSERT_FALSE(m_root.empty());
         m_data = m_root / "data";
         m_home = m_root / "home";
-        for (const fs::path& p : {m_data, m_home, m_root / "runtime"})
+        for (const fs::path& p : {m_data, m_home})
             fs::create_directories(p);
-        fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     }
 
     void TearDown() override

@@ -143,6 +143,17 @@ void AddSanitizerOptions(std::vector<std::string>* env)
     }
 }
 
+std::string MakeScratchRoot(const std::string& name)
+{
+    std::string root = "/tmp/" + name + "-XXXXXX";
+    if (mkdtemp(root.data()) == nullptr)
+        return {};
+    const std::string runtime = root + "/runtime";
+    if (mkdir(runtime.c_str(), 0700) != 0)
+        return {};
+    return root;
+}
+
 void EnsureRuntimeDir()
 {
     if (std::getenv("XDG_RUNTIME_DIR"))

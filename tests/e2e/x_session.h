@@ -31,6 +31,9 @@ RunResult Run(const std::vector<std::string>& argv, const std::vector<std::strin
 // Waits up to `timeout` for the process to end; its exit code, -1 for a signal, or
 // nothing when it is still running.
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout);
+// A new scratch folder /tmp/NAME-XXXXXX with a private runtime/ folder in it, the
+// XDG_RUNTIME_DIR of the programs a test starts there. Empty when it cannot be made.
+std::string MakeScratchRoot(const std::string& name);
 // Gives the process a private XDG_RUNTIME_DIR when it has none (Qt wants one).
 void EnsureRuntimeDir();
 // Adds this process's sanitizer settings (ASAN_OPTIONS and the like) to an environment

@@ -17,24 +17,10 @@ namespace {
 using digester_hooks::Fault;
 using md5file_cases::ExpectedEvents;
 using md5file_cases::kMiB;
+using md5file_cases::RecordingSinks;
+using md5file_cases::StoppingSinks;
 using windows_test::ScratchFolder;
 using windows_test::Utf8;
-
-class RecordingSinks : public CMd5Progress, public CMd5Interface {
-public:
-    void Reset() override { events.push_back("Reset"); }
-    void SetProgress(int permille) override { events.push_back(std::to_string(permille)); }
-    void OnResult(LPCWSTR path, LPCWSTR md5Text) override
-    {
-        ++results;
-        resultPath = path;
-        events.push_back("Result " + Utf8(md5Text));
-    }
-
-    std::vector<std::string> events;
-    std::wstring resultPath;
-    int results = 0;
-};
 
 class Md5FileTest : public ::testing::Test {
 protected:
@@ -99,18 +85,6 @@ TEST_F(Md5FileTest, StopFlagAlreadySetReadsNothing)
 TEST_F(Md5FileTest, StopDuringTheFileLeavesWithReadsInFlightDrained)
 {
     // The sink raises the stop flag at the first piece, with three reads in flight.
-    class StoppingSinks : public RecordingSinks {
-    public:
-        explicit StoppingSinks(Md5StopFlag* stop) : m_stop(stop) {}
-        void SetProgress(int permille) override
-        {
-            RecordingSinks::SetProgress(permille);
-            *m_stop = 1;
-        }
-
-    private:
-        Md5StopFlag* m_stop;
-    };
     const auto& file = md5file_cases::LengthCase(9 * kMiB);
     const std::wstring path = m_folder.MakePatternFile(L"stopped midway", file.length);
     StoppingSinks sinks(&m_stop);
