@@ -651,7 +651,7 @@ BOOL PostQueuedCompletionStatus(HANDLE CompletionPort, DWORD dwNumberOfBytesTran
         return FALSE;
     }
     try {
-        object->port->Post({dwNumberOfBytesTransferred, dwCompletionKey, lpOverlapped, false, 0});
+        object->port->Post({dwNumberOfBytesTransferred, dwCompletionKey, lpOverlapped, false, 0, false});
     } catch (const std::bad_alloc&) {
         quillet::kernel::SetLastErrorFromErrno(ENOMEM);
         return FALSE;
