@@ -186,10 +186,11 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
                 --readsInFlight;
                 // A read that starts at the end fails with ERROR_HANDLE_EOF, having read
                 // nothing; any other failure means its bytes will never be hashed.
-                if (!ok && GetLastError() != ERROR_HANDLE_EOF)
-                    return 0;
-                if (!ok)
+                if (!ok) {
+                    if (GetLastError() != ERROR_HANDLE_EOF)
+                        return 0;
                     slot->overlapped.InternalHigh = 0;
+                }
                 // A piece shorter than asked that stops before the end would leave every
                 // piece after it parked for good: the file changed or could not be read.
                 const LONGLONG got = static_cast<LONGLONG>(slot->overlapped.InternalHigh);

@@ -32,7 +32,6 @@ public:
     BOOL SetReadOnly(BOOL bReadOnly = TRUE);
     int GetLineCount() const;
     void SetLimitText(UINT nMax);  // 0: the most the control can take
-    UINT GetLimitText() const;
 };
 
 class CProgressCtrl : public CWnd {

@@ -77,31 +77,33 @@ bool PassesBy(const CWnd* pWnd, UINT msg)
     return pWnd->FindMessageEntry(msg, 0, 0) == nullptr;
 }
 
-// The window is gone: the object lets go of it, and PostNcDestroy may delete the object.
-void AfterNcDestroy(CWnd* pWnd, HWND hWnd);
-
-LRESULT CALLBACK AfxSubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR refData)
-{
-    auto* pWnd = reinterpret_cast<CWnd*>(refData);
-    if (msg == PassesByMessage() && msg != 0)
-        return PassesBy(pWnd, static_cast<UINT>(wParam)) ? 1 : 0;
-    quillet::mfc::MessageScope scope;
-    LRESULT result;
-    {
-        LastMsgScope last(hWnd, msg, wParam, lParam);
-        result = pWnd->WindowProc(msg, wParam, lParam);
-    }
-    if (msg == WM_NCDESTROY)
-        AfterNcDestroy(pWnd, hWnd);
-    return result;
-}
-
 }  // namespace
 
+// The window procedure through which an attached window's messages reach its object.
+// A friend of CWnd: when the window is gone, the object lets go of it, and
+// PostNcDestroy may delete the object.
 struct CWndAccess {
+    static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR refData)
+    {
+        auto* pWnd = reinterpret_cast<CWnd*>(refData);
+        if (msg == PassesByMessage() && msg != 0)
+            return PassesBy(pWnd, static_cast<UINT>(wParam)) ? 1 : 0;
+        quillet::mfc::MessageScope scope;
+        LRESULT result;
+        {
+            LastMsgScope last(hWnd, msg, wParam, lParam);
+            result = pWnd->WindowProc(msg, wParam, lParam);
+        }
+        if (msg == WM_NCDESTROY)
+            NcDestroyed(pWnd, hWnd);
+        return result;
+    }
+
+private:
     static void NcDestroyed(CWnd* pWnd, HWND hWnd)
     {
-        ::RemoveWindowSubclass(hWnd, &AfxSubclassProc, 0);
+        ::RemoveWindowSubclass(hWnd, &SubclassProc, 0);
         if (quillet::mfc::PermanentWindow(hWnd) == pWnd)
             quillet::mfc::SetPermanentWindow(hWnd, nullptr);
         if (pWnd->m_hWnd != hWnd)
@@ -111,10 +113,6 @@ struct CWndAccess {
         pWnd->PostNcDestroy();
     }
 };
-
-namespace {
-void AfterNcDestroy(CWnd* pWnd, HWND hWnd) { CWndAccess::NcDestroyed(pWnd, hWnd); }
-}  // namespace
 
 namespace quillet::mfc {
 TempDC::TempDC(HDC hdc) : m_pDC(new CDC)
@@ -187,7 +185,7 @@ HWND CWnd::Detach()
     if (h && quillet::mfc::PermanentWindow(h) == this) {
         quillet::mfc::SetPermanentWindow(h, nullptr);
         if (m_bSubclassed)
-            ::RemoveWindowSubclass(h, &AfxSubclassProc, 0);
+            ::RemoveWindowSubclass(h, &CWndAccess::SubclassProc, 0);
     }
     m_hWnd = nullptr;
     m_bSubclassed = false;
@@ -217,7 +215,7 @@ void CWnd::SetSubclassed()
 {
     if (!m_hWnd || m_bSubclassed)
         return;
-    m_bSubclassed = ::SetWindowSubclass(m_hWnd, &AfxSubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+    m_bSubclassed = ::SetWindowSubclass(m_hWnd, &CWndAccess::SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
 }
 
 HWND CWnd::UnsubclassWindow() { return Detach(); }

@@ -15,12 +15,7 @@ namespace quillet::user {
 // stop when it returns nonzero). Null on failure.
 HWND CreateDialogFromTemplate(const DialogTemplate& tmpl, HWND owner,
                               const std::function<void(HWND)>& onCreated, LPARAM initParam = 0);
-// Places and shows the dialog, runs the modal loop until EndDialog, hides it and returns the code
-// (the window is not destroyed; the owner is DialogBoxParamW's business).
-INT_PTR RunModalLoop(HWND hDlg);
 // The innermost running modal dialog of the calling thread, or null.
 HWND ActiveModalDialog();
-// The dialog base units of a font: its average character width and its height.
-void DialogBaseUnits(HFONT font, int* cx, int* cy);
 
 }  // namespace quillet::user

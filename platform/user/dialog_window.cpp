@@ -219,7 +219,8 @@ void ApplyCommonStyle(WindowRecord* rec)
     }
 }
 
-void DialogBaseUnits(HFONT font, int* cx, int* cy)
+// The dialog base units of a font: its average character width and its height.
+static void DialogBaseUnits(HFONT font, int* cx, int* cy)
 {
     QFontMetrics fm(gdi::ToQFont(font));
     int width = fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
@@ -298,7 +299,9 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND owner, const std::fu
     return h;
 }
 
-INT_PTR RunModalLoop(HWND hDlg)
+// Places and shows the dialog, runs the modal loop until EndDialog, hides it and returns
+// the code (the window is not destroyed; the owner is DialogBoxParamW's business).
+static INT_PTR RunModalLoop(HWND hDlg)
 {
     WindowRecord* rec = Lookup(hDlg);
     if (!rec)

@@ -71,7 +71,9 @@ HWND RegisterWindow(std::unique_ptr<WindowRecord> record)
     return h;
 }
 
-WindowRecord* LookupAnyThread(HWND hwnd)
+// The record of a live window whatever its thread: only a null check is safe off the
+// owning thread (the window may be destroyed meanwhile).
+static WindowRecord* LookupAnyThread(HWND hwnd)
 {
     std::lock_guard lock(g_mutex);
     return FindLocked(hwnd);
@@ -150,7 +152,7 @@ bool IdOf(HWND hwnd, int* id)
     return true;
 }
 
-std::vector<HWND> OwnedWindows(HWND owner)
+static std::vector<HWND> OwnedWindows(HWND owner)
 {
     std::lock_guard lock(g_mutex);
     std::vector<HWND> out;

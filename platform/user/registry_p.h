@@ -92,9 +92,6 @@ struct WindowRecord {
 HWND RegisterWindow(std::unique_ptr<WindowRecord> record);
 // The record of a live window owned by the calling thread, or nullptr.
 WindowRecord* Lookup(HWND hwnd);
-// The record of a live window whatever its thread: only a null check is safe off the
-// owning thread (the window may be destroyed meanwhile).
-WindowRecord* LookupAnyThread(HWND hwnd);
 // Where a live window's messages run (any thread): its owning thread, whose dispatcher
 // takes what other threads send or post to it.
 struct Owner {
@@ -109,7 +106,6 @@ bool RouteOf(HWND hwnd, UINT msg, Owner* owner, std::shared_ptr<ControlState>* o
 HWND WindowFromWidget(const QWidget* widget);
 // Child windows in creation (template) order.
 std::vector<HWND> ChildWindows(HWND parent);
-std::vector<HWND> OwnedWindows(HWND owner);
 // The first child with the control id, and a window's id (any thread, under the lock).
 HWND ChildById(HWND parent, int id);
 bool IdOf(HWND hwnd, int* id);
