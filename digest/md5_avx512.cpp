@@ -10,7 +10,8 @@
 // rotate and the add of `b`, against five for the F and I steps of the scalar core. The
 // message word and the constant go into `a` first, off the chain. The other lanes are
 // never read. It pays only where those operations take one cycle, as the scalar ones
-// do (Md5Avx512Faster).
+// do; where they take two, it runs at about half the scalar core's speed, so the core
+// is chosen by timing both (md5_cores.cpp).
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -50,47 +51,43 @@ inline DWORD Md5LoadWord(const BYTE* p)
 }
 
 // The extended control register 0: which register states the operating system saves.
-__attribute__((target("xsave"))) unsigned long long EnabledRegisterStates() { return _xgetbv(0); }
+__attribute__((target("xsave"))) ULONGLONG EnabledRegisterStates() { return _xgetbv(0); }
 
 }  // namespace
 
-BOOL Md5Avx512Supported()
+BOOL Md5Avx512SupportedOn(const Md5CpuidRegisters& registers)
 {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    // OSXSAVE: the operating system manages the register states, and XGETBV may run.
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_OSXSAVE) == 0)
+    // OSXSAVE: the operating system manages the register states, and XCR0 says which.
+    if ((registers.leaf1Ecx & bit_OSXSAVE) == 0)
         return FALSE;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || (ebx & bit_AVX512F) == 0 || (ebx & bit_AVX512VL) == 0)
+    // Past the highest leaf, CPUID answers with another leaf's values.
+    if (registers.maxLeaf < 7)
+        return FALSE;
+    if ((registers.leaf7Ebx & bit_AVX512F) == 0 || (registers.leaf7Ebx & bit_AVX512VL) == 0)
         return FALSE;
     // SSE and AVX state (bits 1, 2), the mask registers (5), the upper halves of the
     // first sixteen vector registers (6) and the sixteen others (7): without all of them
     // saved on a task switch, the instructions fault or lose state.
-    constexpr unsigned long long kAvx512States = 0xE6;
-    return (EnabledRegisterStates() & kAvx512States) == kAvx512States ? TRUE : FALSE;
+    constexpr ULONGLONG kAvx512States = 0xE6;
+    return (registers.xcr0 & kAvx512States) == kAvx512States ? TRUE : FALSE;
 }
 
-BOOL Md5Avx512FasterOn(const char vendor[12], unsigned signature)
+BOOL Md5Avx512Supported()
 {
-    unsigned family = (signature >> 8) & 0xF;
-    if (family == 0xF)
-        family += (signature >> 20) & 0xFF;
-    // AMD's family 1Ah takes two cycles for each vector integer operation, so a step
-    // of the vector core takes eight against the scalar core's four or five.
-    return std::memcmp(vendor, "AuthenticAMD", 12) == 0 && family >= 0x1A ? FALSE : TRUE;
-}
-
-BOOL Md5Avx512Faster()
-{
+    Md5CpuidRegisters registers{};
+    // 0 where the processor has no CPUID at all.
+    registers.maxLeaf = __get_cpuid_max(0, nullptr);
+    if (registers.maxLeaf == 0)
+        return FALSE;
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx))
-        return FALSE;
-    char vendor[12];
-    std::memcpy(vendor, &ebx, 4);
-    std::memcpy(vendor + 4, &edx, 4);
-    std::memcpy(vendor + 8, &ecx, 4);
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-        return FALSE;
-    return Md5Avx512FasterOn(vendor, eax);
+    __cpuid(1, eax, ebx, ecx, edx);
+    registers.leaf1Ecx = ecx;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    registers.leaf7Ebx = ebx;
+    // XGETBV itself faults where OSXSAVE is clear.
+    if ((registers.leaf1Ecx & bit_OSXSAVE) != 0)
+        registers.xcr0 = EnabledRegisterStates();
+    return Md5Avx512SupportedOn(registers);
 }
 
 MD5_AVX512 const BYTE* Md5TransformAvx512(Md5Context* ctx, const BYTE* data, DWORD size)

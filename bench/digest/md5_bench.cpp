@@ -1,7 +1,8 @@
 // Md5Update over 1 MiB buffers beside OpenSSL's MD5() in the same run: with the core
 // Md5Transform chooses by itself, and with each core forced. The last lines are the
 // throughput ratios against OpenSSL; a clock probe taken in the same run turns the
-// throughputs into cycles per byte.
+// throughputs into cycles per byte. Before them: the core the trial at the first use
+// chose, what it timed, and how long the first use took for it.
 #include <benchmark/benchmark.h>
 
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -34,8 +35,19 @@ std::vector<BYTE>& Buffer()
     return buffer;
 }
 
-// The core Md5Transform chose for itself, before any benchmark forces one.
-const Md5Core g_chosen = Md5CurrentCore();
+// The core Md5Transform chose for itself at its first use, before any benchmark forces
+// one, and how long that first call took.
+struct FirstUse {
+    Md5Core chosen;
+    double seconds;
+};
+const FirstUse g_first = [] {
+    const auto start = std::chrono::steady_clock::now();
+    const Md5Core chosen = Md5CurrentCore();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return FirstUse{chosen, took.count()};
+}();
+const Md5Core g_chosen = g_first.chosen;
 
 const char* CoreName(Md5Core core) { return core == Md5Core::Avx512 ? "avx512" : "scalar"; }
 
@@ -147,6 +159,16 @@ int main(int argc, char** argv)
     BestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    const Md5CoreTrial& trial = Md5CoreTrialResult();
+    if (trial.avx512Nanoseconds > 0) {
+        std::printf("chosen %s core: trial scalar %.1f us, avx512 %.1f us (best of each); first use %.3f ms\n",
+                    CoreName(g_chosen), trial.scalarNanoseconds / 1e3, trial.avx512Nanoseconds / 1e3,
+                    g_first.seconds * 1e3);
+    } else {
+        std::printf("chosen %s core: no vector core here, nothing timed; first use %.3f ms\n", CoreName(g_chosen),
+                    g_first.seconds * 1e3);
+    }
 
     const double chosen = reporter.Best("BM_Md5Update/chosen");
     const double scalar = reporter.Best("BM_Md5Update/scalar");

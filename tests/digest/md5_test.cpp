@@ -170,23 +170,71 @@ TEST_F(Md5Cores, VectorCoreMatchesScalarCore)
     }
 }
 
-// The vector core is chosen only where it is the faster one: not where each vector
-// integer operation takes two cycles.
-TEST_F(Md5Cores, VectorCoreIsPreferredWhereItIsFaster)
+// The support check on the register values it reads: every one of its conditions,
+// dropped, lets the vector core run where it would fault or lose registers on a task
+// switch. The bits are the processor manuals', written out here on their own.
+TEST(Md5Avx512Support, NeedsEveryFeatureAndEveryRegisterState)
 {
+    constexpr DWORD kOsxsave = 1u << 27;    // leaf 1 ECX
+    constexpr DWORD kAvx512F = 1u << 16;    // leaf 7 EBX
+    constexpr DWORD kAvx512Vl = 1u << 31;   // leaf 7 EBX
+    constexpr ULONGLONG kSse = 1u << 1;     // XCR0: XMM registers
+    constexpr ULONGLONG kAvx = 1u << 2;     // upper halves of the YMM registers
+    constexpr ULONGLONG kOpmask = 1u << 5;  // k0-k7
+    constexpr ULONGLONG kZmmHi256 = 1u << 6;
+    constexpr ULONGLONG kHi16Zmm = 1u << 7;
+    constexpr ULONGLONG kAllStates = 1 | kSse | kAvx | kOpmask | kZmmHi256 | kHi16Zmm;
+    // A Zen 5 guest's values: every other feature and state there is too.
+    const Md5CpuidRegisters all = {0x1C, 0xFFFA3203, 0xF1BF07AB, 0xE7};
+    ASSERT_EQ(all.leaf1Ecx & kOsxsave, kOsxsave);
+    ASSERT_EQ(all.leaf7Ebx & (kAvx512F | kAvx512Vl), kAvx512F | kAvx512Vl);
+    ASSERT_EQ(all.xcr0, kAllStates);
+
+    const auto with = [&](void (*change)(Md5CpuidRegisters&)) {
+        Md5CpuidRegisters r = all;
+        change(r);
+        return r;
+    };
     const struct {
-        const char* vendor;
-        unsigned signature;  // CPUID leaf 1 EAX
-        BOOL faster;
+        const char* name;
+        Md5CpuidRegisters registers;
+        BOOL supported;
     } cases[] = {
-        {"GenuineIntel", 0x00050654, TRUE},   // family 6: Skylake server
-        {"GenuineIntel", 0x000806F8, TRUE},   // family 6: Sapphire Rapids
-        {"AuthenticAMD", 0x00A10F11, TRUE},   // family 19h: Zen 4
-        {"AuthenticAMD", 0x00B00F21, FALSE},  // family 1Ah: Zen 5
-        {"AuthenticAMD", 0x00B40F40, FALSE},  // family 1Ah, another model
+        {"all present", all, TRUE},
+        {"only the bits it needs", {7, kOsxsave, kAvx512F | kAvx512Vl, kAllStates & ~1ull}, TRUE},
+        {"more register states saved (PKRU, AMX)", with([](auto& r) { r.xcr0 |= 0x60200; }), TRUE},
+        {"OSXSAVE off", with([](auto& r) { r.leaf1Ecx &= ~kOsxsave; }), FALSE},
+        {"no leaf 7", with([](auto& r) { r.maxLeaf = 6; }), FALSE},
+        {"AVX-512F without VL", with([](auto& r) { r.leaf7Ebx &= ~kAvx512Vl; }), FALSE},
+        {"AVX-512VL without F", with([](auto& r) { r.leaf7Ebx &= ~kAvx512F; }), FALSE},
+        {"XCR0 without XMM state", with([](auto& r) { r.xcr0 &= ~kSse; }), FALSE},
+        {"XCR0 without YMM state", with([](auto& r) { r.xcr0 &= ~kAvx; }), FALSE},
+        {"XCR0 without opmask", with([](auto& r) { r.xcr0 &= ~kOpmask; }), FALSE},
+        {"XCR0 without ZMM_Hi256", with([](auto& r) { r.xcr0 &= ~kZmmHi256; }), FALSE},
+        {"XCR0 without Hi16_ZMM", with([](auto& r) { r.xcr0 &= ~kHi16Zmm; }), FALSE},
+        {"AVX2 state only, as a system without AVX-512 support gives", with([](auto& r) { r.xcr0 = 7; }), FALSE},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Md5Avx512FasterOn(c.vendor, c.signature), c.faster) << c.vendor << std::hex << " " << c.signature;
+        EXPECT_EQ(Md5Avx512SupportedOn(c.registers), c.supported) << c.name;
+}
+
+// The core in use, where no test forced one (each puts back the core it found), is the
+// one the trial found faster, and the trial timed both cores where both run.
+TEST(Md5CoreChoice, KeepsTheFasterCoreOfTheTrial)
+{
+    const Md5CoreTrial& trial = Md5CoreTrialResult();
+    EXPECT_EQ(Md5CurrentCore(), trial.faster);
+    if (!Md5CoreSupported(Md5Core::Avx512)) {
+        EXPECT_EQ(trial.faster, Md5Core::Scalar);
+        EXPECT_EQ(trial.scalarNanoseconds, 0);
+        EXPECT_EQ(trial.avx512Nanoseconds, 0);
+        return;
+    }
+    EXPECT_GT(trial.scalarNanoseconds, 0);
+    EXPECT_GT(trial.avx512Nanoseconds, 0);
+    EXPECT_EQ(trial.faster, trial.avx512Nanoseconds < trial.scalarNanoseconds ? Md5Core::Avx512 : Md5Core::Scalar)
+        << "scalar " << trial.scalarNanoseconds << " ns, vector " << trial.avx512Nanoseconds << " ns";
+    EXPECT_EQ(&Md5CoreTrialResult(), &trial);
 }
 
 TEST_F(Md5Cores, ChosenCoreIsSupportedAndCanBeForced)
