@@ -1,5 +1,6 @@
-// The MD5 core on each compression function: known digests, and the two cores against
-// each other. The comparisons with OpenSSL are in md5_openssl_test.cpp.
+// The MD5 core on each compression function: known digests, the two cores against each
+// other, the check of whether the vector core can run, and the choice between the two.
+// The comparisons with OpenSSL are in md5_openssl_test.cpp.
 #include "digest/md5.h"
 
 #include <gtest/gtest.h>
@@ -222,7 +223,7 @@ TEST(Md5Avx512Support, NeedsEveryFeatureAndEveryRegisterState)
 // one the trial found faster, and the trial timed both cores where both run.
 TEST(Md5CoreChoice, KeepsTheFasterCoreOfTheTrial)
 {
-    const Md5CoreTrial& trial = Md5CoreTrialResult();
+    const Md5CoreTrial trial = Md5CoreTrialResult();
     EXPECT_EQ(Md5CurrentCore(), trial.faster);
     if (!Md5CoreSupported(Md5Core::Avx512)) {
         EXPECT_EQ(trial.faster, Md5Core::Scalar);
@@ -234,7 +235,9 @@ TEST(Md5CoreChoice, KeepsTheFasterCoreOfTheTrial)
     EXPECT_GT(trial.avx512Nanoseconds, 0);
     EXPECT_EQ(trial.faster, trial.avx512Nanoseconds < trial.scalarNanoseconds ? Md5Core::Avx512 : Md5Core::Scalar)
         << "scalar " << trial.scalarNanoseconds << " ns, vector " << trial.avx512Nanoseconds << " ns";
-    EXPECT_EQ(&Md5CoreTrialResult(), &trial);
+    // Run once: a second trial would time other figures.
+    EXPECT_EQ(Md5CoreTrialResult().scalarNanoseconds, trial.scalarNanoseconds);
+    EXPECT_EQ(Md5CoreTrialResult().avx512Nanoseconds, trial.avx512Nanoseconds);
 }
 
 TEST_F(Md5Cores, ChosenCoreIsSupportedAndCanBeForced)
