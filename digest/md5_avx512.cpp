@@ -10,8 +10,9 @@
 // rotate and the add of `b`, against five for the F and I steps of the scalar core. The
 // message word and the constant go into `a` first, off the chain. The other lanes are
 // never read. It pays only where those operations take one cycle, as the scalar ones
-// do; where they take two, it runs at about half the scalar core's speed, so the core
-// is chosen by timing both (md5_cores.cpp).
+// do; where they take two (AMD's family 1Ah), it runs at a little over half the scalar
+// core's speed. Nothing the processor reports says which kind it is, so the core is
+// chosen by timing both (md5_cores.cpp).
 #include <cpuid.h>
 #include <immintrin.h>
 
