@@ -242,7 +242,7 @@ struct InitDialogPlacement {
         if (rect.left != rectOld.left || rect.top != rectOld.top)
             return;
         // Modal: its owner, if it has one, is disabled while it runs.
-        HWND hWndOwner = ::GetParent(pWnd->m_hWnd);
+        HWND hWndOwner = ::GetWindow(pWnd->m_hWnd, GW_OWNER);
         if (hWndOwner && ::IsWindowEnabled(hWndOwner))
             return;
         if (pWnd->CheckAutoCenter())
@@ -459,7 +459,8 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
 }
 void CWnd::CenterWindow(CWnd* pAlternateOwner)
 {
-    HWND hWndCenter = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetParent(m_hWnd);
+    // A top-level window's owner; GetParent would name it only for a WS_POPUP window.
+    HWND hWndCenter = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
     if (hWndCenter && (!::IsWindowVisible(hWndCenter) || ::IsIconic(hWndCenter)))
         hWndCenter = nullptr;
     MONITORINFO info{};

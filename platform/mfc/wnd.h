@@ -260,8 +260,9 @@ public:
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
     BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
-    // Centres the window over its owner (or pAlternateOwner) when that is visible and not
-    // minimised, else in the work area of its monitor; always inside that work area.
+    // Centres a top-level window (this subset centres no child) over its owner (or
+    // pAlternateOwner) when that is visible and not minimised, else in the work area of
+    // its monitor; always inside that work area.
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
     // Whether a dialog its WM_INITDIALOG left hidden, unmoved and modal is centred then.
     virtual BOOL CheckAutoCenter();
