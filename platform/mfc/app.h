@@ -45,6 +45,8 @@ public:
 
 // The one application object (nullptr before it is constructed).
 CWinApp* AfxGetApp();
+// The application's main window (its m_pMainWnd), or nullptr.
+CWnd* AfxGetMainWnd();
 // The module the program's resources are in, and the program's own (the same one).
 HINSTANCE AfxGetResourceHandle();
 HINSTANCE AfxGetInstanceHandle();

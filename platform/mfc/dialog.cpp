@@ -61,9 +61,11 @@ INT_PTR CDialog::DoModal()
 {
     if (m_hWnd)
         return -1;
-    // Without a parent the dialog is owned by the thread's active window (the modal
-    // dialog it is opened from), which the system disables while this one runs.
-    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : ::GetActiveWindow();
+    // Without a parent the dialog is owned by the application's main window, as the
+    // framework does, whichever window happens to be active; the system disables the
+    // owner while this one runs. A child window owns nothing: its top-level window does.
+    CWnd* pOwner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+    HWND owner = pOwner ? pOwner->m_hWnd : nullptr;
     if (owner)
         owner = ::GetAncestor(owner, GA_ROOT);
     m_nModalResult = -1;

@@ -26,8 +26,8 @@ public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     ~CDialog() override;
 
-    // Creates the window from the template (owned by pParentWnd, or by the active
-    // modal dialog of this thread), runs WM_INITDIALOG, shows it, disables the owner
+    // Creates the window from the template (owned by pParentWnd, or by the application's
+    // main window, AfxGetMainWnd), runs WM_INITDIALOG, shows it, disables the owner
     // and runs a modal loop until EndDialog; then re-enables the owner, destroys the
     // window and returns the code. -1 when the window cannot be created.
     virtual INT_PTR DoModal();

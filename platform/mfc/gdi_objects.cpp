@@ -11,37 +11,29 @@
 
 namespace {
 
-CGdiObject* NewWrapper(DWORD type)
+// A GDI object's wrapper class follows from its type; a type this subset has no class
+// for gets none.
+template <class Wrapper>
+CGdiObject* GdiWrapperOf(HGDIOBJ h, quillet::mfc::HandleKind kind)
 {
-    switch (type) {
-    case OBJ_BITMAP: return new (std::nothrow) CBitmap;
-    case OBJ_BRUSH: return new (std::nothrow) CBrush;
-    case OBJ_FONT: return new (std::nothrow) CFont;
-    case OBJ_PEN: return new (std::nothrow) CGdiObject;
-    default: return nullptr;
-    }
+    return quillet::mfc::TemporaryWrapper<CGdiObject>(h, kind, [h]() -> CGdiObject* {
+        auto* w = new (std::nothrow) Wrapper;
+        if (w)
+            w->Attach(h);
+        return w;
+    });
 }
 
 CGdiObject* GdiWrapper(HGDIOBJ h)
 {
-    const DWORD type = ::GetObjectType(h);
-    if (auto* known = static_cast<CGdiObject*>(quillet::mfc::FindTemporary(h, type)))
-        return known;
-    CGdiObject* w = NewWrapper(type);
-    if (!w)
-        return nullptr;
-    w->m_hObject = h;
-    BOOL kept = quillet::mfc::KeepTemporary(h, type, w, [](void* p) {
-        auto* obj = static_cast<CGdiObject*>(p);
-        obj->m_hObject = nullptr;  // the handle stays its owner's
-        delete obj;
-    });
-    if (!kept) {
-        w->m_hObject = nullptr;
-        delete w;
-        return nullptr;
+    using quillet::mfc::HandleKind;
+    switch (::GetObjectType(h)) {
+    case OBJ_BITMAP: return GdiWrapperOf<CBitmap>(h, HandleKind::Bitmap);
+    case OBJ_BRUSH: return GdiWrapperOf<CBrush>(h, HandleKind::Brush);
+    case OBJ_FONT: return GdiWrapperOf<CFont>(h, HandleKind::Font);
+    case OBJ_PEN: return GdiWrapperOf<CGdiObject>(h, HandleKind::Pen);
+    default: return nullptr;
     }
-    return w;
 }
 
 // Takes a freshly made handle into `obj`; a handle that cannot be taken is deleted.
@@ -136,23 +128,12 @@ CDC* CDC::FromHandle(HDC hDC)
     const DWORD type = ::GetObjectType(hDC);
     if (type != OBJ_DC && type != OBJ_MEMDC)
         return nullptr;
-    if (auto* known = static_cast<CDC*>(quillet::mfc::FindTemporary(hDC, type)))
-        return known;
-    auto* dc = new (std::nothrow) CDC;
-    if (!dc)
-        return nullptr;
-    dc->m_hDC = dc->m_hAttribDC = hDC;
-    BOOL kept = quillet::mfc::KeepTemporary(hDC, type, dc, [](void* p) {
-        auto* w = static_cast<CDC*>(p);
-        w->m_hDC = w->m_hAttribDC = nullptr;
-        delete w;
+    return quillet::mfc::TemporaryWrapper<CDC>(hDC, quillet::mfc::HandleKind::DC, [hDC]() -> CDC* {
+        auto* dc = new (std::nothrow) CDC;
+        if (dc)
+            dc->Attach(hDC);
+        return dc;
     });
-    if (!kept) {
-        dc->m_hDC = dc->m_hAttribDC = nullptr;
-        delete dc;
-        return nullptr;
-    }
-    return dc;
 }
 
 BOOL CDC::Attach(HDC hDC)
@@ -206,15 +187,7 @@ CFont* CDC::SelectObject(CFont* pFont)
     return pFont ? CFont::FromHandle(static_cast<HFONT>(SelectObject(pFont->m_hObject))) : nullptr;
 }
 
-HGDIOBJ CDC::SelectObject(HGDIOBJ hObject)
-{
-    HGDIOBJ prev = nullptr;
-    if (m_hDC != m_hAttribDC && m_hDC)
-        prev = ::SelectObject(m_hDC, hObject);
-    if (m_hAttribDC)
-        prev = ::SelectObject(m_hAttribDC, hObject);
-    return prev;
-}
+HGDIOBJ CDC::SelectObject(HGDIOBJ hObject) { return ::SelectObject(m_hDC, hObject); }
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop)
 {
@@ -230,15 +203,10 @@ BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSr
 
 int CDC::GetClipBox(LPRECT lpRect) const { return ::GetClipBox(m_hDC, lpRect); }
 
-// Origins are set on both handles, as the framework does, so that drawing and
-// attribute queries agree.
 CPoint CDC::SetWindowOrg(int x, int y)
 {
     POINT prev{0, 0};
-    if (m_hDC != m_hAttribDC && m_hDC)
-        ::SetWindowOrgEx(m_hDC, x, y, &prev);
-    if (m_hAttribDC)
-        ::SetWindowOrgEx(m_hAttribDC, x, y, &prev);
+    ::SetWindowOrgEx(m_hDC, x, y, &prev);
     return CPoint(prev);
 }
 
@@ -252,10 +220,7 @@ CPoint CDC::GetWindowOrg() const
 CPoint CDC::SetViewportOrg(int x, int y)
 {
     POINT prev{0, 0};
-    if (m_hDC != m_hAttribDC && m_hDC)
-        ::SetViewportOrgEx(m_hDC, x, y, &prev);
-    if (m_hAttribDC)
-        ::SetViewportOrgEx(m_hAttribDC, x, y, &prev);
+    ::SetViewportOrgEx(m_hDC, x, y, &prev);
     return CPoint(prev);
 }
 
@@ -266,49 +231,17 @@ CPoint CDC::GetViewportOrg() const
     return CPoint(p);
 }
 
-COLORREF CDC::SetTextColor(COLORREF crColor)
-{
-    COLORREF prev = 0;
-    if (m_hDC != m_hAttribDC && m_hDC)
-        prev = ::SetTextColor(m_hDC, crColor);
-    if (m_hAttribDC)
-        prev = ::SetTextColor(m_hAttribDC, crColor);
-    return prev;
-}
+COLORREF CDC::SetTextColor(COLORREF crColor) { return ::SetTextColor(m_hDC, crColor); }
 
 COLORREF CDC::GetTextColor() const { return ::GetTextColor(m_hAttribDC); }
 
-COLORREF CDC::SetBkColor(COLORREF crColor)
-{
-    COLORREF prev = 0;
-    if (m_hDC != m_hAttribDC && m_hDC)
-        prev = ::SetBkColor(m_hDC, crColor);
-    if (m_hAttribDC)
-        prev = ::SetBkColor(m_hAttribDC, crColor);
-    return prev;
-}
+COLORREF CDC::SetBkColor(COLORREF crColor) { return ::SetBkColor(m_hDC, crColor); }
 
 COLORREF CDC::GetBkColor() const { return ::GetBkColor(m_hAttribDC); }
 
-int CDC::SetBkMode(int nBkMode)
-{
-    int prev = 0;
-    if (m_hDC != m_hAttribDC && m_hDC)
-        prev = ::SetBkMode(m_hDC, nBkMode);
-    if (m_hAttribDC)
-        prev = ::SetBkMode(m_hAttribDC, nBkMode);
-    return prev;
-}
+int CDC::SetBkMode(int nBkMode) { return ::SetBkMode(m_hDC, nBkMode); }
 
-UINT CDC::SetTextAlign(UINT nFlags)
-{
-    UINT prev = 0;
-    if (m_hDC != m_hAttribDC && m_hDC)
-        prev = ::SetTextAlign(m_hDC, nFlags);
-    if (m_hAttribDC)
-        prev = ::SetTextAlign(m_hAttribDC, nFlags);
-    return prev;
-}
+UINT CDC::SetTextAlign(UINT nFlags) { return ::SetTextAlign(m_hDC, nFlags); }
 
 int CDC::DrawText(const CString& str, LPRECT lpRect, UINT nFormat)
 {

@@ -64,7 +64,7 @@ public:
     virtual ~CDC();  // deletes a context it made or attached
 
     HDC m_hDC = nullptr;        // output
-    HDC m_hAttribDC = nullptr;  // attributes (the same context here)
+    HDC m_hAttribDC = nullptr;  // attributes: always m_hDC here, so a setter sets it once
     BOOL m_bPrinting = FALSE;
 
     // A temporary wrapper for a context that the caller keeps owning.
@@ -107,13 +107,14 @@ public:
     int GetDeviceCaps(int nIndex) const;
 };
 
-// The context of a window's paint: BeginPaint on construction, EndPaint on destruction.
+// The context of a window's paint: BeginPaint on construction, EndPaint on destruction
+// with the same PAINTSTRUCT.
 class CPaintDC : public CDC {
 public:
     explicit CPaintDC(CWnd* pWnd);
     ~CPaintDC() override;
     HWND m_hWnd;
-    RECT m_rcPaint{};  // the area to repaint, in client coordinates
+    PAINTSTRUCT m_ps{};  // as BeginPaint filled it: rcPaint is the area to repaint
 };
 
 // The context of a window's client area (GetDC on construction, ReleaseDC on

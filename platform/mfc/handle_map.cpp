@@ -1,9 +1,10 @@
 #include "platform/mfc/handle_map_p.h"
 
+#include <map>
 #include <mutex>
 #include <new>
 #include <unordered_map>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -11,24 +12,24 @@ std::mutex g_permanentMutex;
 std::unordered_map<HWND, CWnd*> g_permanent;
 
 struct Temporary {
-    DWORD kind;
     void* wrapper;
     void (*destroy)(void*);
 };
+using TemporaryKey = std::pair<const void*, quillet::mfc::HandleKind>;
 
 class Temporaries {
 public:
     ~Temporaries() { DeleteAll(); }
 
-    std::unordered_map<const void*, Temporary> map;
+    std::map<TemporaryKey, Temporary> map;
 
     void DeleteAll()
     {
         // A destructor may make a wrapper of its own; those go in the next round.
         while (!map.empty()) {
-            std::unordered_map<const void*, Temporary> doomed;
+            std::map<TemporaryKey, Temporary> doomed;
             doomed.swap(map);
-            for (auto& [handle, temp] : doomed)
+            for (auto& [key, temp] : doomed)
                 temp.destroy(temp.wrapper);
         }
     }
@@ -57,23 +58,16 @@ void SetPermanentWindow(HWND hWnd, CWnd* pWnd)
         g_permanent.erase(hWnd);
 }
 
-void* FindTemporary(const void* handle, DWORD kind)
+void* FindTemporary(const void* handle, HandleKind kind)
 {
-    auto it = t_temporaries.map.find(handle);
-    if (it == t_temporaries.map.end())
-        return nullptr;
-    if (it->second.kind == kind)
-        return it->second.wrapper;
-    Temporary stale = it->second;
-    t_temporaries.map.erase(it);
-    stale.destroy(stale.wrapper);
-    return nullptr;
+    auto it = t_temporaries.map.find({handle, kind});
+    return it == t_temporaries.map.end() ? nullptr : it->second.wrapper;
 }
 
-BOOL KeepTemporary(const void* handle, DWORD kind, void* wrapper, void (*destroy)(void*))
+BOOL KeepTemporary(const void* handle, HandleKind kind, void* wrapper, void (*destroy)(void*))
 {
     try {
-        t_temporaries.map[handle] = Temporary{kind, wrapper, destroy};
+        t_temporaries.map[{handle, kind}] = Temporary{wrapper, destroy};
     } catch (const std::bad_alloc&) {
         return FALSE;
     }

@@ -15,14 +15,45 @@ CWnd* PermanentWindow(HWND hWnd);
 // A null object removes the entry.
 void SetPermanentWindow(HWND hWnd, CWnd* pWnd);
 
-// The temporary wrapper of `handle` made by this thread for an object of `kind` (the
-// GDI object type, or 0 for a window), or nullptr. A handle can be reused for an object
-// of another kind once its own is gone; a wrapper of the old kind is then deleted here,
-// so a wrapper never stands for an object of another class than its own.
-void* FindTemporary(const void* handle, DWORD kind);
-// Keeps `wrapper` for `handle`; `destroy` deletes it when the thread's temporaries go.
-// FALSE, and nothing kept, when memory runs out (the caller then deletes the wrapper).
-BOOL KeepTemporary(const void* handle, DWORD kind, void* wrapper, void (*destroy)(void*));
+// What a temporary wrapper stands for, one kind per wrapper class. Windows, menus,
+// device contexts and GDI objects take their handles from tables of their own, so one
+// value can name a live window and a live brush at once; and a GDI handle freed and
+// made again can come back as an object of another type. A wrapper is found by its
+// handle and kind together, so neither ever finds or deletes another's wrapper.
+enum class HandleKind { Window, Menu, DC, Bitmap, Brush, Font, Pen };
+
+// The temporary wrapper of `handle` as a `kind` that this thread keeps, or nullptr.
+void* FindTemporary(const void* handle, HandleKind kind);
+// Keeps `wrapper` for `handle` as a `kind`; `destroy` deletes it when the thread's
+// temporaries go. FALSE, and nothing kept, when memory runs out.
+BOOL KeepTemporary(const void* handle, HandleKind kind, void* wrapper, void (*destroy)(void*));
+
+// The one way to make a temporary wrapper: the one this thread keeps for `handle` as a
+// `kind`, else a new one from `make` (a Wrapper that holds the handle, or nullptr when
+// memory runs out), kept from now on. Before a wrapper is deleted, its Detach() gives
+// the handle back, so deleting it never destroys what it stood for. nullptr for a null
+// handle.
+template <class Wrapper, class Make>
+Wrapper* TemporaryWrapper(const void* handle, HandleKind kind, Make make)
+{
+    if (!handle)
+        return nullptr;
+    if (void* known = FindTemporary(handle, kind))
+        return static_cast<Wrapper*>(known);
+    Wrapper* wrapper = make();
+    if (!wrapper)
+        return nullptr;
+    auto destroy = [](void* p) {
+        auto* w = static_cast<Wrapper*>(p);
+        w->Detach();
+        delete w;
+    };
+    if (!KeepTemporary(handle, kind, wrapper, destroy)) {
+        destroy(wrapper);
+        return nullptr;
+    }
+    return wrapper;
+}
 
 // Marks the time a window procedure of the framework runs on this thread; when the
 // outermost one returns, the thread's temporaries are deleted.

@@ -1,33 +1,23 @@
 #include "platform/mfc/menu.h"
 
-#include <map>
-#include <memory>
-#include <mutex>
+#include <new>
 
-namespace {
-// Temporary wrappers, one per menu handle, kept for the run (menus are few).
-std::mutex g_mutex;
-std::map<HMENU, std::unique_ptr<CMenu>> g_temporaries;
-}  // namespace
+#include "platform/mfc/handle_map_p.h"
 
 CMenu::~CMenu()
 {
-    if (m_hMenu && !m_bTemporary)
+    if (m_hMenu)
         ::DestroyMenu(m_hMenu);
 }
 
 CMenu* CMenu::FromHandle(HMENU hMenu)
 {
-    if (!hMenu)
-        return nullptr;
-    std::lock_guard lock(g_mutex);
-    auto& slot = g_temporaries[hMenu];
-    if (!slot) {
-        slot = std::make_unique<CMenu>();
-        slot->m_hMenu = hMenu;
-        slot->m_bTemporary = true;
-    }
-    return slot.get();
+    return quillet::mfc::TemporaryWrapper<CMenu>(hMenu, quillet::mfc::HandleKind::Menu, [hMenu]() -> CMenu* {
+        auto* menu = new (std::nothrow) CMenu;
+        if (menu)
+            menu->Attach(hMenu);
+        return menu;
+    });
 }
 
 BOOL CMenu::Attach(HMENU hMenu)

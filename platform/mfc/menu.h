@@ -13,7 +13,8 @@ public:
 
     HMENU m_hMenu = nullptr;
 
-    // A temporary wrapper that lives as long as the menu; nullptr for null.
+    // A temporary wrapper for a menu that the caller keeps owning, kept as long as
+    // CWnd::FromHandle's; nullptr for null.
     static CMenu* FromHandle(HMENU hMenu);
     operator HMENU() const { return m_hMenu; }
     HMENU GetSafeHmenu() const { return m_hMenu; }
@@ -27,7 +28,4 @@ public:
     UINT GetMenuItemID(int nPos) const;
     UINT GetMenuState(UINT nID, UINT nFlags) const;
     int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
-
-private:
-    bool m_bTemporary = false;
 };

@@ -2,19 +2,11 @@
 #include "platform/mfc/gdi_objects.h"
 #include "platform/mfc/wnd.h"
 
-CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
-{
-    PAINTSTRUCT ps{};
-    Attach(::BeginPaint(m_hWnd, &ps));
-    m_rcPaint = ps.rcPaint;
-}
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(::BeginPaint(m_hWnd, &m_ps)); }
 
 CPaintDC::~CPaintDC()
 {
-    PAINTSTRUCT ps{};
-    ps.hdc = m_hDC;
-    ps.rcPaint = m_rcPaint;
-    ::EndPaint(m_hWnd, &ps);  // releases the context
+    ::EndPaint(m_hWnd, &m_ps);  // releases the context
     Detach();
 }
 

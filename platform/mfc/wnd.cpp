@@ -114,18 +114,6 @@ private:
     }
 };
 
-namespace quillet::mfc {
-TempDC::TempDC(HDC hdc) : m_pDC(new CDC)
-{
-    m_pDC->m_hDC = m_pDC->m_hAttribDC = hdc;
-}
-TempDC::~TempDC()
-{
-    m_pDC->m_hDC = m_pDC->m_hAttribDC = nullptr;
-    delete m_pDC;
-}
-}  // namespace quillet::mfc
-
 // ---------------------------------------------------------------------------------
 // CWnd: attaching
 
@@ -133,7 +121,7 @@ CWnd::CWnd() = default;
 
 CWnd::~CWnd()
 {
-    if (m_hWnd && !m_bTemporary && quillet::mfc::PermanentWindow(m_hWnd) == this) {
+    if (m_hWnd && quillet::mfc::PermanentWindow(m_hWnd) == this) {
         HWND h = m_hWnd;
         bool subclassed = m_bSubclassed;
         Detach();
@@ -150,24 +138,12 @@ CWnd* CWnd::FromHandle(HWND hWnd)
         return wnd;
     if (!hWnd || !::IsWindow(hWnd))
         return nullptr;
-    if (auto* temp = static_cast<CWnd*>(quillet::mfc::FindTemporary(hWnd, 0)))
+    return quillet::mfc::TemporaryWrapper<CWnd>(hWnd, quillet::mfc::HandleKind::Window, [hWnd]() -> CWnd* {
+        auto* temp = new (std::nothrow) CWnd;
+        if (temp)
+            temp->m_hWnd = hWnd;  // not Attach: the window stays no object's
         return temp;
-    auto* temp = new (std::nothrow) CWnd;
-    if (!temp)
-        return nullptr;
-    temp->m_hWnd = hWnd;
-    temp->m_bTemporary = true;
-    BOOL kept = quillet::mfc::KeepTemporary(hWnd, 0, temp, [](void* p) {
-        auto* w = static_cast<CWnd*>(p);
-        w->m_hWnd = nullptr;
-        delete w;
     });
-    if (!kept) {
-        temp->m_hWnd = nullptr;
-        delete temp;
-        return nullptr;
-    }
-    return temp;
 }
 
 BOOL CWnd::Attach(HWND hWndNew)
@@ -266,7 +242,7 @@ struct InitDialogPlacement {
         if (rect.left != rectOld.left || rect.top != rectOld.top)
             return;
         // Modal: its owner, if it has one, is disabled while it runs.
-        HWND hWndOwner = ::GetParent(pWnd->m_hWnd);
+        HWND hWndOwner = ::GetWindow(pWnd->m_hWnd, GW_OWNER);
         if (hWndOwner && ::IsWindowEnabled(hWndOwner))
             return;
         if (pWnd->CheckAutoCenter())
@@ -483,7 +459,8 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
 }
 void CWnd::CenterWindow(CWnd* pAlternateOwner)
 {
-    HWND hWndCenter = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetParent(m_hWnd);
+    // A top-level window's owner; GetParent would name it only for a WS_POPUP window.
+    HWND hWndCenter = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
     if (hWndCenter && (!::IsWindowVisible(hWndCenter) || ::IsIconic(hWndCenter)))
         hWndCenter = nullptr;
     MONITORINFO info{};

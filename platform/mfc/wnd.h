@@ -24,6 +24,7 @@
 #pragma once
 
 #include "platform/mfc/cstring.h"
+#include "platform/mfc/gdi_objects.h"
 #include "platform/mfc/geometry.h"
 #include "platform/win32.h"
 
@@ -118,8 +119,8 @@ protected:
 #define ON_WM_PAINT() QUILLET_MSG_ENTRY(WM_PAINT, 0, 0, 0, _this->OnPaint(); *pResult = 0; return TRUE;)
 #define ON_WM_ERASEBKGND()                                                              \
     QUILLET_MSG_ENTRY(WM_ERASEBKGND, 0, 0, 0,                                           \
-                      ::quillet::mfc::TempDC _dc(reinterpret_cast<HDC>(wParam));       \
-                      *pResult = _this->OnEraseBkgnd(_dc.get()); return TRUE;)
+                      *pResult = _this->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam))); \
+                      return TRUE;)
 #define ON_WM_SYSCOMMAND() \
     QUILLET_MSG_ENTRY(WM_SYSCOMMAND, 0, 0, 0, _this->OnSysCommand(static_cast<UINT>(wParam), lParam); *pResult = 0; return TRUE;)
 #define ON_WM_QUERYDRAGICON() \
@@ -152,17 +153,15 @@ protected:
 #define ON_WM_CTLCOLOR()                                                                            \
     QUILLET_MSG_ENTRY(WM_CTLCOLOR, 0, 0, 0,                                                         \
                       auto* _ctl = reinterpret_cast<AFX_CTLCOLOR*>(lParam);                        \
-                      ::quillet::mfc::TempDC _dc(_ctl->hDC);                                       \
-                      *pResult = reinterpret_cast<LRESULT>(                                        \
-                          _this->OnCtlColor(_dc.get(), CWnd::FromHandle(_ctl->hWnd), _ctl->nCtlType)); \
+                      *pResult = reinterpret_cast<LRESULT>(_this->OnCtlColor(                      \
+                          CDC::FromHandle(_ctl->hDC), CWnd::FromHandle(_ctl->hWnd), _ctl->nCtlType)); \
                       return TRUE;)
 // The colour request reflected to the control itself: CtlColor(pDC, nCtlColor). A
 // null brush leaves the request to the parent's default processing.
 #define ON_WM_CTLCOLOR_REFLECT()                                                               \
     QUILLET_MSG_ENTRY(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0,                                  \
                       auto* _ctl = reinterpret_cast<AFX_CTLCOLOR*>(lParam);                   \
-                      ::quillet::mfc::TempDC _dc(_ctl->hDC);                                  \
-                      HBRUSH _hbr = _this->CtlColor(_dc.get(), _ctl->nCtlType);               \
+                      HBRUSH _hbr = _this->CtlColor(CDC::FromHandle(_ctl->hDC), _ctl->nCtlType); \
                       *pResult = reinterpret_cast<LRESULT>(_hbr); return _hbr != nullptr;)
 #define ON_WM_DRAWITEM()                                                                              \
     QUILLET_MSG_ENTRY(WM_DRAWITEM, 0, 0, 0,                                                           \
@@ -180,22 +179,6 @@ protected:
     QUILLET_MSG_ENTRY(WM_NOTIFY, wNotifyCode, id, id, *pResult = 0;                                 \
                       (_this->*(memberFxn))(reinterpret_cast<NMHDR*>(lParam), pResult); return TRUE;)
 
-namespace quillet::mfc {
-// A CDC wrapper of a context for the duration of one handler call; the context
-// stays owned by whoever gave it.
-class TempDC {
-public:
-    explicit TempDC(HDC hdc);
-    ~TempDC();
-    TempDC(const TempDC&) = delete;
-    TempDC& operator=(const TempDC&) = delete;
-    CDC* get() { return m_pDC; }
-
-private:
-    CDC* m_pDC;
-};
-}  // namespace quillet::mfc
-
 class CWnd : public CCmdTarget {
 public:
     CWnd();
@@ -207,8 +190,9 @@ public:
     operator HWND() const { return m_hWnd; }
     HWND GetSafeHwnd() const { return m_hWnd; }
 
-    // The object attached to the window, or a temporary wrapper that lives as long as
-    // the window; nullptr for a null or dead handle.
+    // The object attached to the window, or a temporary wrapper that this thread keeps
+    // until the outermost message it is handling returns; nullptr for a null or dead
+    // handle.
     static CWnd* FromHandle(HWND hWnd);
     // The attached object only.
     static CWnd* FromHandlePermanent(HWND hWnd);
@@ -276,8 +260,9 @@ public:
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
     BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
-    // Centres the window over its owner (or pAlternateOwner) when that is visible and not
-    // minimised, else in the work area of its monitor; always inside that work area.
+    // Centres a top-level window (this subset centres no child) over its owner (or
+    // pAlternateOwner) when that is visible and not minimised, else in the work area of
+    // its monitor; always inside that work area.
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
     // Whether a dialog its WM_INITDIALOG left hidden, unmoved and modal is centred then.
     virtual BOOL CheckAutoCenter();
@@ -343,5 +328,4 @@ protected:
 private:
     friend struct CWndAccess;
     bool m_bSubclassed = false;  // messages routed here (SubclassWindow or created by the object)
-    bool m_bTemporary = false;   // a FromHandle wrapper
 };

@@ -397,6 +397,10 @@ HWND GetParent(HWND hWnd);
 constexpr UINT GA_PARENT = 1;
 constexpr UINT GA_ROOT = 2;
 HWND GetAncestor(HWND hwnd, UINT gaFlags);
+// GW_OWNER: a top-level window's owner (null for a child window or one without);
+// nothing else.
+constexpr UINT GW_OWNER = 4;
+HWND GetWindow(HWND hWnd, UINT uCmd);
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 int GetDlgCtrlID(HWND hWnd);
 BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
@@ -440,9 +444,6 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable);  // returns whether it was disabled 
 
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
-// The thread's active window: its innermost running modal dialog, else its top-level
-// window that has the focus; null when there is none.
-HWND GetActiveWindow();
 
 // Styles: GetWindowLongW / SetWindowLongW with GWL_STYLE, GWL_EXSTYLE, GWL_ID.
 constexpr int GWL_STYLE = -16;

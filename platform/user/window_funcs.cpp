@@ -41,6 +41,16 @@ HWND GetAncestor(HWND hwnd, UINT gaFlags)
     }));
 }
 
+HWND GetWindow(HWND hWnd, UINT uCmd)
+{
+    if (uCmd != GW_OWNER)
+        return nullptr;
+    return reinterpret_cast<HWND>(CallOnOwner(hWnd, [&] {
+        WindowRecord* rec = Lookup(hWnd);
+        return reinterpret_cast<LRESULT>(rec->parent ? nullptr : rec->owner);
+    }));
+}
+
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) { return ChildById(hDlg, nIDDlgItem); }
 
 int GetDlgCtrlID(HWND hWnd)
@@ -236,15 +246,6 @@ HWND SetFocus(HWND hWnd)
             w->window()->activateWindow();
     }
     return previous;
-}
-
-HWND GetActiveWindow()
-{
-    if (HWND modal = ActiveModalDialog())
-        return modal;
-    QWidget* active = QApplication::activeWindow();
-    HWND h = active ? WindowFromWidget(active) : nullptr;
-    return Lookup(h) ? TopLevelOf(h) : nullptr;
 }
 
 HWND GetFocus()

@@ -15,13 +15,24 @@
 #include <stdexcept>
 
 #include "platform/base/encoding.h"
+#include "platform/mfc/app.h"
 #include "platform/user/dialog_p.h"
 #include "platform/user/registry_p.h"
 
 namespace apptest {
 
+namespace {
+// The application object the program has (its own is in quillet_app.cpp, which the
+// tests do not link).
+CWinApp g_app;
+}  // namespace
+
 INT_PTR RunScript(CDialog& dlg, std::vector<Step> steps, int deadlineMs)
 {
+    // The window is the application's main window while it runs, as InitInstance makes
+    // it: a dialog opened without a parent is owned by it.
+    CWnd* const mainBefore = g_app.m_pMainWnd;
+    g_app.m_pMainWnd = &dlg;
     QElapsedTimer clock;
     size_t next = 0;
     bool failed = false;
@@ -45,6 +56,7 @@ INT_PTR RunScript(CDialog& dlg, std::vector<Step> steps, int deadlineMs)
     timer.start();
     INT_PTR result = dlg.DoModal();
     timer.stop();
+    g_app.m_pMainWnd = mainBefore;
     EXPECT_EQ(next, steps.size()) << "the window ended before its script did";
     return result;
 }

@@ -18,10 +18,10 @@ namespace apptest {
 // returns true, then the next step starts.
 using Step = std::function<bool()>;
 
-// Runs the dialog modally through the steps. The window should end during or after
-// the last step (a step may end it, or end it through input); a script that has not
-// finished, or a window still open, after `deadlineMs` fails the test and ends the
-// window with -2. Returns DoModal's code.
+// Runs the dialog modally through the steps, as the application's main window. The
+// window should end during or after the last step (a step may end it, or end it
+// through input); a script that has not finished, or a window still open, after
+// `deadlineMs` fails the test and ends the window with -2. Returns DoModal's code.
 INT_PTR RunScript(CDialog& dlg, std::vector<Step> steps, int deadlineMs = 20000);
 // A step that waits `ms` milliseconds.
 Step Pause(int ms);

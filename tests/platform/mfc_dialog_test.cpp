@@ -16,6 +16,7 @@
 
 #include "platform/base/encoding.h"
 #include "platform/gdi/gdi_bridge_p.h"
+#include "platform/mfc/app.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/menu.h"
@@ -259,16 +260,24 @@ TEST(Dialog, TabAndShiftTabMoveAmongTabStops)
     EXPECT_EQ(ids, (std::vector<int>{1011, 1004, 1007, 1011, 1007}));
 }
 
-TEST(Dialog, NestedDialogIsCentredOverItsDisabledOwnerInsideTheWorkArea)
+// A dialog opened without a parent is owned by the application's main window, which
+// it disables while it runs, and centred over it inside the work area. Without a main
+// window it has no owner, though another dialog is active: it is centred in the work
+// area and disables nothing.
+TEST(Dialog, DialogWithoutAParentIsOwnedByTheMainWindowAndCentredOverIt)
 {
     struct Case {
         const char* name;
-        int ownerDx;  // owner moved this far right of centre first
-    } cases[] = {{"centred", 0}, {"near the edge", 10000}};
+        bool mainWindow;  // the outer dialog is the application's main window
+        int ownerDx;      // outer dialog moved this far right of centre first
+    } cases[] = {{"centred", true, 0}, {"near the edge", true, 10000}, {"no main window", false, 10000}};
     QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     for (const Case& c : cases) {
+        CWinApp app;
         CTestDlg main(61001);
+        app.m_pMainWnd = c.mainWindow ? &main : nullptr;
         QRect ownerRect, nestedRect;
+        HWND mainWindow = nullptr, nestedOwner = nullptr;
         BOOL ownerEnabledDuring = TRUE, ownerEnabledAfter = FALSE;
         INT_PTR nestedResult = 0;
         RunModal(main, [&] {
@@ -277,24 +286,28 @@ TEST(Dialog, NestedDialogIsCentredOverItsDisabledOwnerInsideTheWorkArea)
                 main.MoveWindow(work.right() - r.width() / 4, r.top(), r.width(), r.height());
             }
             ownerRect = RectOf(main.m_hWnd);
-            CTestDlg nested(61002);  // no parent given: owned by the active modal dialog
+            mainWindow = main.m_hWnd;
+            CTestDlg nested(61002);
             nestedResult = RunModal(nested, [&] {
                 nestedRect = RectOf(nested.m_hWnd);
+                nestedOwner = ::GetWindow(nested.m_hWnd, GW_OWNER);
                 ownerEnabledDuring = main.IsWindowEnabled();
                 nested.EndDialog(5);
             });
             ownerEnabledAfter = main.IsWindowEnabled();
             main.EndDialog(IDOK);
         });
-        EXPECT_EQ(nestedResult, 5);
-        EXPECT_FALSE(ownerEnabledDuring) << c.name;
+        EXPECT_EQ(nestedResult, 5) << c.name;
+        EXPECT_EQ(nestedOwner, c.mainWindow ? mainWindow : nullptr) << c.name;
+        EXPECT_EQ(ownerEnabledDuring, c.mainWindow ? FALSE : TRUE) << c.name;
         EXPECT_TRUE(ownerEnabledAfter) << c.name;
         EXPECT_TRUE(work.contains(nestedRect)) << c.name;
-        if (!c.ownerDx) {
-            EXPECT_LE(std::abs(nestedRect.center().x() - ownerRect.center().x()), 1);
-            EXPECT_LE(std::abs(nestedRect.center().y() - ownerRect.center().y()), 1);
+        QPoint centre = c.mainWindow && !c.ownerDx ? ownerRect.center() : work.center();
+        if (c.mainWindow && c.ownerDx) {
+            EXPECT_EQ(nestedRect.right(), work.right()) << c.name << ": moved just inside";
         } else {
-            EXPECT_EQ(nestedRect.right(), work.right()) << "moved just inside";
+            EXPECT_LE(std::abs(nestedRect.center().x() - centre.x()), 1) << c.name;
+            EXPECT_LE(std::abs(nestedRect.center().y() - centre.y()), 1) << c.name;
         }
     }
 }

@@ -1,9 +1,9 @@
 # `cpack -G ZIP` makes the portable zip that a Windows user downloads: the program, its
 # licence and its read-me in a folder named after the package, nothing else; the text
-# files with Windows line ends, the program still importing only system DLLs once
-# stripped.
+# files with Windows line ends, the program still importing only its pinned system
+# functions once stripped.
 # cmake -DCPACK=<cpack> -DBUILD=<build folder> -DNAME=<package file name> -DOBJDUMP=...
-#       -DCHECK_IMPORTS=<check-imports.cmake> -P check-zip.cmake
+#       -DCHECK_IMPORTS=<check-imports.cmake> -DIMPORTS_LIST=<pinned list> -P check-zip.cmake
 cmake_minimum_required(VERSION 3.25)
 set(out ${BUILD}/zip-test)
 file(REMOVE_RECURSE ${out})
@@ -34,8 +34,8 @@ if(NOT licence MATCHES "MIT License")
     message(FATAL_ERROR "LICENSE.txt is not the licence")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DEXE=${out}/unpacked/${NAME}/quillet.exe
-                        -P ${CHECK_IMPORTS} RESULT_VARIABLE failed)
+                        -DLIST=${IMPORTS_LIST} -P ${CHECK_IMPORTS} RESULT_VARIABLE failed)
 if(failed)
-    message(FATAL_ERROR "the zipped program imports more than system DLLs")
+    message(FATAL_ERROR "the zipped program imports other than its pinned system functions")
 endif()
 file(REMOVE_RECURSE ${out})
