@@ -17,7 +17,6 @@
 #include "platform/user/dragdrop_p.h"
 #include "platform/user/dialog_p.h"
 #include "platform/user/message_p.h"
-#include "platform/user/registry_p.h"
 #include "platform/user/input_p.h"
 #include "platform/user/paint_cycle_p.h"
 #include "platform/user/registry_p.h"
@@ -115,20 +114,19 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* de = static_cast<QDropEvent*>(e);
-            if (DropTarget(h) && de->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) {
-                de->acceptProposedAction();
+            if (DropTarget(h) && TakesAsCopy(de))
                 return true;
-            }
             de->ignore();
             return true;
         }
         case QEvent::Drop: {
             auto* de = static_cast<QDropEvent*>(e);
             HWND target = DropTarget(h);
-            if (!target)
+            if (!target || !TakesAsCopy(de)) {
+                de->ignore();
                 return true;
+            }
             auto paths = PathsFromUriList(de->mimeData()->data(QStringLiteral("text/uri-list")));
-            de->acceptProposedAction();
             if (paths.empty())
                 return true;
             if (HDROP drop = MakeDropRecord(paths))
@@ -235,6 +233,19 @@ protected:
         m_current = savedEvent;
         m_base = savedBase;
         m_baseRan = savedRan;
+    }
+
+    // The program only reads what is dropped, so a drop is always a copy, whatever the
+    // source proposes (a Shift-drag proposes a move, and a source that honours a
+    // finished move deletes the file): as the platform's shell drop does for a window
+    // that takes WM_DROPFILES. A drag that offers no copy is refused.
+    static bool TakesAsCopy(QDropEvent* de)
+    {
+        if (!(de->possibleActions() & Qt::CopyAction) || !de->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+            return false;
+        de->setDropAction(Qt::CopyAction);
+        de->accept();
+        return true;
     }
 
     static void BroadcastSysColorChange(HWND h)
