@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "platform/user/cursor_p.h"
 #include "platform/user/dragdrop_p.h"
 #include "platform/user/dialog_p.h"
 #include "platform/user/message_p.h"

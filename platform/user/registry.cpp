@@ -11,9 +11,10 @@
 #include "platform/gdi/gdi.h"
 #include "platform/layer_messages.h"
 #include "platform/user/control_state_p.h"
-#include "platform/user/input_p.h"
 #include "platform/user/message_p.h"
 #include "platform/user/registry_p.h"
+#include "platform/user/subclass_p.h"
+#include "platform/user/timer_p.h"
 #include "platform/user/window_class_p.h"
 
 namespace quillet::user {
