@@ -46,6 +46,7 @@ public:
 
     QWidget* Widget() override { return this; }
     void Bind(HWND hwnd) override { m_hwnd = hwnd; }
+    HWND Handle() const override { return m_hwnd; }
     bool Busy() const override { return m_depth > 0; }
 
 protected:
