@@ -240,7 +240,9 @@ protected:
     // The program only reads what is dropped, so a drop is always a copy, whatever the
     // source proposes (a Shift-drag proposes a move, and a source that honours a
     // finished move deletes the file): as the platform's shell drop does for a window
-    // that takes WM_DROPFILES. A drag that offers no copy is refused.
+    // that takes WM_DROPFILES. A drag that offers no copy is refused. On Wayland the copy
+    // is only the preferred action: Qt offers the compositor every action the source
+    // offers, and a compositor that makes a move of a Shift held there gets its way.
     static bool TakesAsCopy(QDropEvent* de)
     {
         if (!(de->possibleActions() & Qt::CopyAction) || !de->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
