@@ -83,6 +83,16 @@ public:
         KeepSize();
     }
 
+    // A window of fixed size is fixed at the new size, so the window manager learns
+    // it before it is asked for it.
+    void SetSize(const QSize& size) override
+    {
+        if (Fixed())
+            setFixedSize(size);
+        else
+            resize(size);
+    }
+
 protected:
     // The widget is sized only by the program (the template, SetWindowPos); a size
     // forced from outside stops at the native window (below).

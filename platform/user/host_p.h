@@ -14,10 +14,10 @@
 
 #include <functional>
 
+#include "platform/user/cursor_p.h"
 #include "platform/user/dragdrop_p.h"
 #include "platform/user/dialog_p.h"
 #include "platform/user/message_p.h"
-#include "platform/user/registry_p.h"
 #include "platform/user/input_p.h"
 #include "platform/user/paint_cycle_p.h"
 #include "platform/user/registry_p.h"
@@ -46,6 +46,7 @@ public:
 
     QWidget* Widget() override { return this; }
     void Bind(HWND hwnd) override { m_hwnd = hwnd; }
+    HWND Handle() const override { return m_hwnd; }
     bool Busy() const override { return m_depth > 0; }
 
 protected:
@@ -115,20 +116,19 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* de = static_cast<QDropEvent*>(e);
-            if (DropTarget(h) && de->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) {
-                de->acceptProposedAction();
+            if (DropTarget(h) && TakesAsCopy(de))
                 return true;
-            }
             de->ignore();
             return true;
         }
         case QEvent::Drop: {
             auto* de = static_cast<QDropEvent*>(e);
             HWND target = DropTarget(h);
-            if (!target)
+            if (!target || !TakesAsCopy(de)) {
+                de->ignore();
                 return true;
+            }
             auto paths = PathsFromUriList(de->mimeData()->data(QStringLiteral("text/uri-list")));
-            de->acceptProposedAction();
             if (paths.empty())
                 return true;
             if (HDROP drop = MakeDropRecord(paths))
@@ -235,6 +235,21 @@ protected:
         m_current = savedEvent;
         m_base = savedBase;
         m_baseRan = savedRan;
+    }
+
+    // The program only reads what is dropped, so a drop is always a copy, whatever the
+    // source proposes (a Shift-drag proposes a move, and a source that honours a
+    // finished move deletes the file): as the platform's shell drop does for a window
+    // that takes WM_DROPFILES. A drag that offers no copy is refused. On Wayland the copy
+    // is only the preferred action: Qt offers the compositor every action the source
+    // offers, and a compositor that makes a move of a Shift held there gets its way.
+    static bool TakesAsCopy(QDropEvent* de)
+    {
+        if (!(de->possibleActions() & Qt::CopyAction) || !de->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+            return false;
+        de->setDropAction(Qt::CopyAction);
+        de->accept();
+        return true;
     }
 
     static void BroadcastSysColorChange(HWND h)

@@ -1,5 +1,5 @@
-// Mouse and keyboard pieces: key codes, timers, cursors, mouse tracking (hover and
-// leave) and the layer's own window move.
+// Mouse and keyboard pieces: key codes, mouse tracking (hover and leave) and the
+// layer's own window move.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -11,7 +11,6 @@
 
 #include "platform/user/host_p.h"
 #include "platform/user/input_p.h"
-#include "platform/user/message_p.h"
 #include "platform/user/registry_p.h"
 
 namespace quillet::user {
@@ -64,32 +63,13 @@ UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     return f;
 }
 
+namespace {
+// MK_* of the current buttons and modifiers.
 UINT KeyStateFlags() { return MouseKeyFlags(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers()); }
 
-namespace {
-QPointer<QWidget> g_cursorTarget;
 QPoint g_lastMouseGlobal;
-HCURSOR g_currentCursor = nullptr;
-
-constexpr ULONG_PTR kCursorBase = 0x7F00;  // IDC_ARROW's number; cursors are their ids
-
-Qt::CursorShape ShapeOf(HCURSOR h)
-{
-    switch (reinterpret_cast<ULONG_PTR>(h)) {
-    case 32513: return Qt::IBeamCursor;
-    case 32514: return Qt::WaitCursor;
-    case 32515: return Qt::CrossCursor;
-    case 32646: return Qt::SizeAllCursor;
-    case 32648: return Qt::ForbiddenCursor;
-    case 32649: return Qt::PointingHandCursor;
-    default: return Qt::ArrowCursor;
-    }
-}
-}  // namespace
-
-namespace {
 thread_local bool t_shift = false, t_control = false, t_alt = false;
-}
+}  // namespace
 void NoteKeyModifiers(bool shift, bool control, bool alt)
 {
     t_shift = shift;
@@ -100,27 +80,7 @@ bool KeyShift() { return t_shift; }
 bool KeyControl() { return t_control; }
 bool KeyAlt() { return t_alt; }
 
-void SetCursorTarget(QWidget* widget) { g_cursorTarget = widget; }
-QWidget* CursorTarget() { return g_cursorTarget.data(); }
 void NoteMouseGlobal(const QPoint& global) { g_lastMouseGlobal = global; }
-QPoint LastMouseGlobal() { return g_lastMouseGlobal; }
-
-HCURSOR ClassCursor(HWND hwnd)
-{
-    WindowRecord* rec = Lookup(hwnd);
-    bool edit = rec && rec->kind == WindowKind::Edit;
-    return LoadCursorW(nullptr, edit ? IDC_IBEAM : IDC_ARROW);
-}
-
-void StopWindowTimers(WindowRecord* rec)
-{
-    for (auto& [id, timer] : rec->timers)
-        delete timer;
-    rec->timers.clear();
-    delete rec->hoverTimer;
-    rec->hoverTimer = nullptr;
-    rec->trackFlags = 0;
-}
 
 void TrackingMouseMove(HWND hwnd, const QPoint& clientPos)
 {
@@ -209,68 +169,6 @@ void BeginLayerMove(HWND hwnd)
 }  // namespace quillet::user
 
 using namespace quillet::user;
-
-UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC)
-{
-    return static_cast<UINT_PTR>(CallOnOwner(hWnd, [&]() -> LRESULT {
-        WindowRecord* rec = Lookup(hWnd);
-        QTimer*& timer = rec->timers[nIDEvent];
-        if (!timer) {
-            timer = new QTimer(rec->widget);
-            QObject::connect(timer, &QTimer::timeout, [hWnd, nIDEvent] {
-                if (Lookup(hWnd))
-                    SendMessageW(hWnd, WM_TIMER, nIDEvent, 0);
-            });
-        }
-        timer->start(static_cast<int>(std::max<UINT>(uElapse, 1)));
-        return static_cast<LRESULT>(nIDEvent ? nIDEvent : 1);
-    }));
-}
-
-BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
-{
-    return CallOnOwner(hWnd, [&]() -> LRESULT {
-        WindowRecord* rec = Lookup(hWnd);
-        auto it = rec->timers.find(uIDEvent);
-        if (it == rec->timers.end())
-            return FALSE;
-        delete it->second;
-        rec->timers.erase(it);
-        return TRUE;
-    }) != 0;
-}
-
-HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName)
-{
-    if (hInstance || !IS_INTRESOURCE(lpCursorName))
-        return nullptr;
-    ULONG_PTR id = reinterpret_cast<ULONG_PTR>(lpCursorName);
-    switch (id) {
-    case 32512: case 32513: case 32514: case 32515: case 32646: case 32648: case 32649:
-        return reinterpret_cast<HCURSOR>(id);
-    default:
-        return nullptr;
-    }
-}
-
-HCURSOR SetCursor(HCURSOR hCursor)
-{
-    HCURSOR previous = g_currentCursor;
-    g_currentCursor = hCursor;
-    QWidget* target = CursorTarget();
-    if (!target)
-        target = QApplication::widgetAt(QCursor::pos());
-    if (target) {
-        if (!hCursor)
-            target->setCursor(Qt::BlankCursor);
-        else if (target->cursor().shape() != ShapeOf(hCursor))
-            target->setCursor(ShapeOf(hCursor));
-    }
-    (void)kCursorBase;
-    return previous;
-}
-
-HCURSOR GetCursor() { return g_currentCursor; }
 
 BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack)
 {

@@ -22,6 +22,7 @@
 #include "platform/user/control_state_p.h"
 #include "platform/user/message_p.h"
 #include "platform/user/registry_p.h"
+#include "platform/user/subclass_p.h"
 #include "platform/user/window_class_p.h"
 
 namespace quillet::user {

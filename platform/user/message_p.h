@@ -11,12 +11,6 @@ class QObject;
 
 namespace quillet::user {
 
-// The window's procedure chain: the attached object's procedure when there is one,
-// otherwise the class's default processing.
-LRESULT CallWindowChain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// The class's default processing: the control's state handles the messages it
-// handles, the class procedure the rest.
-LRESULT CallClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs fn on the window's owning thread (directly when that is this thread) and
 // returns its result; 0 when the window is dead or dies meanwhile.
 LRESULT CallOnOwner(HWND hwnd, const std::function<LRESULT()>& fn);

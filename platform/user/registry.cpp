@@ -11,9 +11,10 @@
 #include "platform/gdi/gdi.h"
 #include "platform/layer_messages.h"
 #include "platform/user/control_state_p.h"
-#include "platform/user/input_p.h"
 #include "platform/user/message_p.h"
 #include "platform/user/registry_p.h"
+#include "platform/user/subclass_p.h"
+#include "platform/user/timer_p.h"
 #include "platform/user/window_class_p.h"
 
 namespace quillet::user {
@@ -111,11 +112,9 @@ bool RouteOf(HWND hwnd, UINT msg, Owner* owner, std::shared_ptr<ControlState>* o
 HWND WindowFromWidget(const QWidget* widget)
 {
     std::lock_guard lock(g_mutex);
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        for (auto& [key, rec] : g_windows)
-            if (rec->widget == w)
-                return rec->hwnd;
-    }
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* host = dynamic_cast<const WindowHost*>(w); host && FindLocked(host->Handle()))
+            return host->Handle();
     return nullptr;
 }
 
@@ -267,7 +266,6 @@ BOOL DestroyWindow(HWND hWnd)
     if (!rec)
         return FALSE;
     QWidget* widget = rec->widget;
-    HWND parent = rec->parent;
     widget->hide();
     SendDestroy(hWnd);
     Retire(hWnd);
@@ -277,6 +275,5 @@ BOOL DestroyWindow(HWND hWnd)
         widget->deleteLater();
     else
         delete widget;
-    (void)parent;
     return TRUE;
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/user/control_state_p.h"
-#include "platform/user/message_p.h"
 #include "platform/user/registry_p.h"
+#include "platform/user/subclass_p.h"
 #include "platform/user/window_class_p.h"
 
 namespace quillet::user {

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <QtCore/QRect>
+#include <QtWidgets/QWidget>
 
 #include <memory>
 #include <string>
 
 #include "platform/base/types.h"
-
-class QWidget;
 
 namespace quillet::user {
 
@@ -21,8 +20,13 @@ class WindowHost {
 public:
     virtual ~WindowHost() = default;
     virtual QWidget* Widget() = 0;
-    // The window's handle, given once it is registered.
+    // The window's handle, given once it is registered, and read back (it outlives
+    // the window: Lookup tells whether the window still lives).
     virtual void Bind(HWND hwnd) = 0;
+    virtual HWND Handle() const = 0;
+    // Sizes the widget (SetWindowPos): a class whose windows the user cannot size
+    // keeps them fixed at the new size.
+    virtual void SetSize(const QSize& size) { Widget()->resize(size); }
     // The class's default processing of a message (the control's built-in behaviour).
     virtual LRESULT ClassProc(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
     // Styles changed through SetWindowLong: bring the widget in line.

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/cursor_p.h"
 #include "platform/user/input_p.h"
 #include "platform/user/paint.h"
 #include "platform/user/registry_p.h"

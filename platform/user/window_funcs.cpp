@@ -136,15 +136,8 @@ BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags)
         if (!(uFlags & SWP_NOMOVE)) {
             w->move(X, Y);
         }
-        if (!(uFlags & SWP_NOSIZE)) {
-            // A window of fixed size (no sizing border) is fixed at the new size, so the
-            // window manager learns it before it is asked for it.
-            const QSize size(std::max(cx, 0), std::max(cy, 0));
-            if (w->isWindow() && w->minimumSize() == w->maximumSize())
-                w->setFixedSize(size);
-            else
-                w->resize(size);
-        }
+        if (!(uFlags & SWP_NOSIZE))
+            rec->host->SetSize(QSize(std::max(cx, 0), std::max(cy, 0)));
         if (uFlags & SWP_FRAMECHANGED)
             w->update();
         if (uFlags & SWP_SHOWWINDOW)

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QMimeData>
+#include <QtGui/QDragEnterEvent>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QApplication>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/base/encoding.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/user/dialog_p.h"
 #include "platform/user/dragdrop.h"
 #include "platform/user/dragdrop_p.h"
+#include "user_test_util.h"
 
 namespace {
 
@@ -205,6 +212,105 @@ TEST(DropRecordTest, AnyOrderOfQueriesReadsTheSameNames)
     EXPECT_EQ(std::u16string(buf), other[1000]);
     EXPECT_EQ(Collect(again), other);
     DragFinish(again);
+}
+
+// ---------------------------------------------------------------------------------
+// What a drag is answered with: the program only reads the files, so a drop is a copy
+// whatever the source proposes; a drag that offers no copy is refused.
+
+LRESULT CALLBACK RecordDrops(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR refData)
+{
+    if (msg != WM_DROPFILES)
+        return DefSubclassProc(hwnd, msg, wParam, lParam);
+    auto* dropped = reinterpret_cast<std::vector<std::u16string>*>(refData);
+    auto drop = reinterpret_cast<HDROP>(wParam);
+    for (const std::u16string& name : Collect(drop))
+        dropped->push_back(name);
+    DragFinish(drop);
+    return 0;
+}
+
+// A hidden dialog from a test template that takes drops, recording what it is given.
+class DropActionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto tmpl = LoadDialogTemplate(61001);
+        ASSERT_TRUE(tmpl.has_value());
+        dlg = quillet::user::CreateDialogFromTemplate(*tmpl, nullptr, nullptr);
+        ASSERT_NE(dlg, nullptr);
+        SetWindowLongW(dlg, GWL_EXSTYLE, GetWindowLongW(dlg, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
+        ASSERT_TRUE(SetWindowSubclass(dlg, RecordDrops, 1, reinterpret_cast<DWORD_PTR>(&dropped)));
+    }
+    void TearDown() override
+    {
+        if (IsWindow(dlg))
+            DestroyWindow(dlg);
+        testutil::Pump();
+    }
+    HWND dlg = nullptr;
+    std::vector<std::u16string> dropped;
+};
+
+TEST_F(DropActionTest, ADropIsTakenAsACopyWhateverTheSourceProposesAndOnlyWhenItOffersOne)
+{
+    const Qt::DropActions copyMove = Qt::CopyAction | Qt::MoveAction;
+    const struct {
+        const char* what;
+        Qt::DropActions possible;
+        Qt::KeyboardModifiers modifiers;  // what makes the source propose its action
+        Qt::DropAction proposed;
+        bool taken;
+    } cases[] = {
+        {"a Shift-drag proposes a move", copyMove, Qt::ShiftModifier, Qt::MoveAction, true},
+        {"a plain drag proposes a copy", copyMove, Qt::NoModifier, Qt::CopyAction, true},
+        {"a Ctrl+Shift-drag proposes a link", Qt::CopyAction | Qt::LinkAction, Qt::ShiftModifier | Qt::ControlModifier,
+         Qt::LinkAction, true},
+        {"a source that only moves", Qt::MoveAction, Qt::ShiftModifier, Qt::MoveAction, false},
+        {"a source that moves or links", Qt::MoveAction | Qt::LinkAction, Qt::NoModifier, Qt::MoveAction, false},
+    };
+    HWND box = GetDlgItem(dlg, 1007);
+    auto* boxWidget = qobject_cast<QAbstractScrollArea*>(testutil::WidgetOf(box));
+    ASSERT_NE(boxWidget, nullptr);
+    // Qt gives a drag over the result box to its viewport.
+    const struct {
+        const char* where;
+        QWidget* widget;
+    } targets[] = {{"on the dialog", testutil::WidgetOf(dlg)}, {"on the result box", boxWidget->viewport()}};
+
+    for (const auto& t : targets)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + t.where);
+            dropped.clear();
+            QMimeData mime;
+            mime.setData(QStringLiteral("text/uri-list"), "file:///tmp/kept.txt\r\n");
+            const QPoint at(3, 3);
+
+            QDragEnterEvent enter(at, c.possible, &mime, Qt::LeftButton, c.modifiers);
+            ASSERT_EQ(enter.proposedAction(), c.proposed) << "the case proposes another action than it says";
+            QApplication::sendEvent(t.widget, &enter);
+            EXPECT_EQ(enter.isAccepted(), c.taken) << "drag enter";
+            if (c.taken) {
+                EXPECT_EQ(enter.dropAction(), Qt::CopyAction) << "drag enter";
+            }
+
+            QDragMoveEvent move(at, c.possible, &mime, Qt::LeftButton, c.modifiers);
+            QApplication::sendEvent(t.widget, &move);
+            EXPECT_EQ(move.isAccepted(), c.taken) << "drag move";
+            if (c.taken) {
+                EXPECT_EQ(move.dropAction(), Qt::CopyAction) << "drag move";
+            }
+
+            QDropEvent drop(QPointF(at), c.possible, &mime, Qt::LeftButton, c.modifiers);
+            QApplication::sendEvent(t.widget, &drop);
+            EXPECT_EQ(drop.isAccepted(), c.taken) << "drop";
+            if (c.taken) {
+                EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "drop";
+                EXPECT_EQ(dropped, std::vector<std::u16string>{u"/tmp/kept.txt"});
+            } else {
+                EXPECT_TRUE(dropped.empty()) << "a refused drag still delivered its files";
+            }
+        }
 }
 
 }  // namespace
