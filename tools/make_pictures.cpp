@@ -194,10 +194,17 @@ QImage ToPalette(const QImage& image)
     return out;
 }
 
+// Every picture says 96 dots per inch. GDI+ draws an image "at its natural size" (the
+// button's hover and pressed looks) by the resolution it carries, so at 96 dpi it is one
+// pixel per pixel on the screen of a DPI-unaware program, as the Linux layer draws it;
+// Qt's default of 100 dpi would shrink those looks on Windows by a twenty-fifth.
 void WritePng(const QString& path, const QImage& image)
 {
     QImage out = image.format() == QImage::Format_Indexed8 ? image : image.convertToFormat(QImage::Format_ARGB32);
     out.setDevicePixelRatio(1.0);
+    const int dotsPerMeter = qRound(96 / 0.0254);
+    out.setDotsPerMeterX(dotsPerMeter);
+    out.setDotsPerMeterY(dotsPerMeter);
     Check(out.save(path, "PNG"), path);
 }
 

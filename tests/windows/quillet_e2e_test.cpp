@@ -2,11 +2,14 @@
 // and md5sum hashed (make-e2e-files): its result box read with WM_GETTEXT, its keys
 // pressed and its window measured against the template, as a user would see it.
 #include <windows.h>
+#include <gdiplus.h>
+#include <shlwapi.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <map>
@@ -320,6 +323,180 @@ TEST(QuilletExe, WindowIsTheTemplateInDialogUnitsWithTheSkinsColours)
     EXPECT_EQ(PixelAt(screen, window, InControl(window, 1007, 5, 5)), RGB(248, 251, 254));
     ReleaseDC(nullptr, screen);
     SaveWindowPicture(window, L"quillet-under-wine.bmp");
+}
+
+// A picture of the program's "PNG" resources (this program carries the same ones), as
+// GDI+ decodes it: ARGB, alpha not multiplied in.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Gdiplus::ARGB> pixels;
+};
+
+Picture PngResource(UINT id)
+{
+    static const Gdiplus::Status started = [] {  // once, for the whole test program
+        Gdiplus::GdiplusStartupInput input;
+        ULONG_PTR token = 0;
+        return Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    }();
+    EXPECT_EQ(started, Gdiplus::Ok);
+    Picture picture;
+    HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(id), L"PNG");
+    EXPECT_NE(res, nullptr) << "PNG " << id;
+    if (res == nullptr)
+        return picture;
+    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, res)));
+    IStream* stream = SHCreateMemStream(bytes, SizeofResource(nullptr, res));
+    Gdiplus::Bitmap* bitmap = Gdiplus::Bitmap::FromStream(stream);
+    if (bitmap != nullptr && bitmap->GetLastStatus() == Gdiplus::Ok) {
+        picture.width = static_cast<int>(bitmap->GetWidth());
+        picture.height = static_cast<int>(bitmap->GetHeight());
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                Gdiplus::Color c;
+                bitmap->GetPixel(x, y, &c);
+                picture.pixels.push_back(c.GetValue());
+            }
+    }
+    delete bitmap;
+    stream->Release();
+    EXPECT_GT(picture.width, 0) << "PNG " << id;
+    return picture;
+}
+
+// What the screen shows of a window's client area, row by row from the top.
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF At(POINT p) const { return pixels[static_cast<size_t>(p.y) * width + p.x]; }
+};
+
+Screenshot ClientPixels(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    Screenshot shot;
+    shot.width = client.right;
+    shot.height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const DWORD* bgrx = static_cast<const DWORD*>(bits);
+    for (int i = 0; i < shot.width * shot.height; ++i)
+        shot.pixels.push_back(RGB((bgrx[i] >> 16) & 0xFF, (bgrx[i] >> 8) & 0xFF, bgrx[i] & 0xFF));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+// The button's pixels are its picture at its top left, laid over the window's background
+// beneath it by the picture's alpha. The background bitmap is one colour along each of
+// its rows, stretched over the window, so the window's pixel at `background`'s column,
+// in the same row, is what lies beneath. Fails too when the picture would look like the
+// bare background there, so that a button that draws nothing cannot pass.
+testing::AssertionResult ShowsPicture(const Screenshot& shot, RECT button, int background, const Picture& picture)
+{
+    const int tolerance = 4;  // GDI+'s blending rounds (3 levels seen); a bare background is 50 off
+    int compared = 0, distinct = 0, wrong = 0;
+    std::string firstWrong;
+    for (int y = button.top; y < button.bottom && y - button.top < picture.height; ++y)
+        for (int x = button.left; x < button.right && x - button.left < picture.width; ++x) {
+            const Gdiplus::ARGB argb = picture.pixels[static_cast<size_t>(y - button.top) * picture.width + (x - button.left)];
+            const int alpha = static_cast<int>(argb >> 24);
+            const COLORREF beneath = shot.At(POINT{background, y});
+            const COLORREF got = shot.At(POINT{x, y});
+            const int picturePart[3] = {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+                                        static_cast<int>(argb & 0xFF)};
+            const int beneathPart[3] = {GetRValue(beneath), GetGValue(beneath), GetBValue(beneath)};
+            const int gotPart[3] = {GetRValue(got), GetGValue(got), GetBValue(got)};
+            bool isWrong = false, isDistinct = false;
+            int want[3];
+            for (int c = 0; c < 3; ++c) {
+                want[c] = (picturePart[c] * alpha + beneathPart[c] * (255 - alpha) + 127) / 255;
+                isWrong = isWrong || std::abs(gotPart[c] - want[c]) > tolerance;
+                isDistinct = isDistinct || std::abs(beneathPart[c] - want[c]) > 4 * tolerance;
+            }
+            ++compared;
+            distinct += isDistinct;
+            if (isWrong && wrong++ < 5) {
+                char text[96];
+                snprintf(text, sizeof(text), "\n  (%ld, %ld): %02X%02X%02X, not %02X%02X%02X", x - button.left,
+                         y - button.top, gotPart[0], gotPart[1], gotPart[2], want[0], want[1], want[2]);
+                firstWrong += text;
+            }
+        }
+    if (distinct < 20)
+        return testing::AssertionFailure() << "only " << distinct << " of " << compared
+                                           << " pixels tell the picture from the background";
+    if (wrong > 0)
+        return testing::AssertionFailure() << wrong << " of " << compared << " pixels (RRGGBB) wrong" << firstWrong;
+    return testing::AssertionSuccess();
+}
+
+// Whether the button shows the picture within `timeoutMs`; the last comparison when not.
+testing::AssertionResult ShowsPictureSoon(HWND window, int id, int background, const Picture& picture,
+                                          DWORD timeoutMs = 3000)
+{
+    RECT button;
+    GetClientRect(GetDlgItem(window, id), &button);
+    MapWindowPoints(GetDlgItem(window, id), window, reinterpret_cast<POINT*>(&button), 2);
+    const ULONGLONG until = GetTickCount64() + timeoutMs;
+    for (;;) {
+        testing::AssertionResult shown = ShowsPicture(ClientPixels(window), button, background, picture);
+        if (shown || GetTickCount64() > until)
+            return shown;
+        Sleep(100);
+    }
+}
+
+// The image buttons draw themselves: each shows its picture, its hover picture while
+// the pointer is over it, and its picture again once the pointer has left.
+TEST(QuilletExe, ImageButtonsShowTheirPicturesAndTheHoverPictureUnderThePointer)
+{
+    const struct {
+        const char* name;
+        int id;
+        UINT normal, hover;
+    } buttons[] = {
+        {"close", 1010, 135, 133},
+        {"minimise", 1011, 136, 138},
+    };
+    const POINT away{0, 0};  // the window is centred on the screen, away from its corner
+    SetCursorPos(away.x, away.y);
+    QuilletProcess quillet(kExe, {});
+    HWND window = quillet.Window();
+    ASSERT_NE(window, nullptr);
+    // Beneath the buttons' rows, left of the buttons, the window shows only its background.
+    RECT minimise;
+    GetWindowRect(GetDlgItem(window, 1011), &minimise);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&minimise), 2);
+    const int background = minimise.left - 4;
+
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        const Picture normal = PngResource(b.normal), hover = PngResource(b.hover);
+        EXPECT_TRUE(ShowsPictureSoon(window, b.id, background, normal));
+        RECT r;
+        GetWindowRect(GetDlgItem(window, b.id), &r);
+        SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        EXPECT_TRUE(ShowsPictureSoon(window, b.id, background, hover)) << "with the pointer over it";
+        SetCursorPos(away.x, away.y);
+        EXPECT_TRUE(ShowsPictureSoon(window, b.id, background, normal)) << "once the pointer has left";
+    }
 }
 
 struct OwnedSearch {
