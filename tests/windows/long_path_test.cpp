@@ -188,14 +188,14 @@ TEST_F(LongPathTest, HooksRefuseWhatWindowsRefuses)
     // A short name whose full path is past the limit is refused alike.
     WCHAR before[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, before);
-    ASSERT_TRUE(SetCurrentDirectoryW((kLong + folder).c_str()) || SetCurrentDirectoryW(folder.c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
     EXPECT_EQ(GetFileAttributesW(file.substr(file.rfind(L'\\') + 1).c_str()), INVALID_FILE_ATTRIBUTES);
     SetCurrentDirectoryW(before);
 
-    const std::vector<Call> calls = long_path_hooks::TakeCalls();
-    ASSERT_EQ(calls.size(), 6u);
-    EXPECT_TRUE(calls[0].refused && calls[1].refused && calls[2].refused && calls[5].refused);
-    EXPECT_FALSE(calls[3].refused || calls[4].refused);
+    std::vector<bool> refused;
+    for (const Call& c : long_path_hooks::TakeCalls())
+        refused.push_back(c.refused);
+    EXPECT_EQ(refused, (std::vector<bool>{true, true, true, false, false, true}));
 }
 
 // Md5File by itself: the result names the path as given, the open gets the long form.
