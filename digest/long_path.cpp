@@ -6,12 +6,13 @@
 
 namespace {
 
-// From 248 characters on, MAX_PATH less the 12 a folder keeps for the 8.3 name of an
-// entry: the most a folder's path may have in the calls that make or enter folders.
-// The calls made here (CreateFileW, GetFileAttributesW, FindFirstFileW with the folder's
-// pattern) take up to MAX_PATH - 1, so a path below this is taken as it is by every one
-// of them, and each string is converted as it goes to the system: a folder's pattern
-// ("\*.*" after it) is measured by itself, not by its folder.
+// Converted from 248 characters on. The calls made with these paths (CreateFileW,
+// GetFileAttributesW, FindFirstFileW with a folder's pattern) refuse MAX_PATH
+// characters or more; the calls that make or enter a folder already refuse 248, MAX_PATH
+// less the 12 of an 8.3 name. Converting from the lower limit keeps every call clear of
+// its own at no cost, since the long form of a full path names the same file. Each
+// string is measured as it goes to the system, so a folder's search pattern ("\*.*"
+// after it) counts by itself, not by its folder.
 constexpr int kLongFrom = MAX_PATH - 12;
 
 bool StartsWith(const CString& text, LPCWSTR prefix)

@@ -107,9 +107,9 @@ UINT CQuilletDlg::HashThreadProc(LPVOID pParam)
 // One level deep: the files directly inside, in the order the file system lists
 // them, hidden ones included; sub-folders give nothing. The whole folder counts as
 // one queued path. The search goes to the system in the long form where the pattern
-// needs it, and the finder names its entries in the form it searched. So each entry is
-// shown and hashed as the finder names it for the pattern as written: the pattern's
-// full path up to its last separator, then the name found.
+// needs it, and the finder would name the entries in that form; each is shown and
+// hashed instead as the finder names it for the pattern as written: the pattern's full
+// path up to its last separator, then the name found.
 void CQuilletDlg::HashFolder(const CString& dir, CMd5Progress* pProgress)
 {
     CString pattern = dir;

@@ -221,7 +221,7 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName)
     while (name.size() > 1 && name.back() == '/')
         name.pop_back();
     name = name.substr(name.rfind('/') + 1);
-    if (name[0] == '.' && name != "." && name != "..")
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..")
         attributes |= FILE_ATTRIBUTE_HIDDEN;
     return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
 }

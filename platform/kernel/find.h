@@ -1,7 +1,7 @@
 // File search: the entries of one folder whose names match a pattern, the attributes
-// of one path, and full path names. The pattern is a folder, '/', and a name pattern with '*' and '?' ("*.*"
-// matches every name, with or without a dot); a pattern without '/' searches the
-// current folder. Entries come in the order the file system lists them, "." and ".."
+// of one path, and full path names. The pattern is a folder, '/', and a name pattern
+// with '*' and '?' ("*.*" matches every name, with or without a dot); a pattern
+// without '/' searches the current folder. Entries come in the order the file system lists them, "." and ".."
 // included; names beginning with '.' (other than those two) carry
 // FILE_ATTRIBUTE_HIDDEN, and attributes follow symbolic links (a link to a folder is a
 // folder).
