@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "digest/long_path.h"
 #include "digest/md5.h"
 #include "platform/win32.h"
 
@@ -245,7 +246,7 @@ int Md5File(CMd5Progress* progress, LPCWSTR path, CMd5Interface* result, const M
     BYTE digest[MD5_DIGEST_SIZE] = {};
     int delivered = 0;
     {
-        FileHandleOwner file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FileHandleOwner file(CreateFileW(LongPathForm(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr));
         if (file.Get() != INVALID_HANDLE_VALUE)
             delivered = DigestOpenFile(file.Get(), &context, digest, progress, stop);

@@ -1,10 +1,24 @@
 // The hash worker: one thread that drains the job queue, expands a folder to the
 // files directly inside it, and hashes each file while its path shows in the path line.
 #include "app/quillet_dlg.h"
+#include "digest/long_path.h"
 #include "digest/md5_gui_progress.h"
 #include "digest/md5file.h"
 #include "platform/win32.h"
 #include "platform/mfc/filefind.h"
+
+namespace {
+
+// The folder test PathIsDirectoryW makes, on the form of the path the system takes at
+// any length: the shell's path functions are not made for the long form, and the
+// attributes are what it reads.
+BOOL IsFolder(LPCWSTR path)
+{
+    const DWORD attributes = ::GetFileAttributesW(LongPathForm(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
 
 // When an event or the thread cannot be had, there is no worker at all: drops are
 // still queued, nothing is hashed, and every handle stays null so that the
@@ -80,7 +94,7 @@ UINT CQuilletDlg::HashThreadProc(LPVOID pParam)
         ::WaitForSingleObject(pDlg->m_hWorkEvent, INFINITE);
         CString path;
         if (pDlg->TakePath(path)) {
-            if (::PathIsDirectoryW(path))
+            if (IsFolder(path))
                 pDlg->HashFolder(path, &progress);
             else
                 pDlg->HashFile(path, &progress);
@@ -92,19 +106,24 @@ UINT CQuilletDlg::HashThreadProc(LPVOID pParam)
 
 // One level deep: the files directly inside, in the order the file system lists
 // them, hidden ones included; sub-folders give nothing. The whole folder counts as
-// one queued path.
+// one queued path. The search goes to the system in the long form where the pattern
+// needs it, and the finder would name the entries in that form; each is shown and
+// hashed instead as the finder names it for the pattern as written: the pattern's full
+// path up to its last separator, then the name found.
 void CQuilletDlg::HashFolder(const CString& dir, CMd5Progress* pProgress)
 {
     CString pattern = dir;
     pattern += kPathSeparator;
     pattern += _T("*.*");
     CFileFind finder;
-    if (!finder.FindFile(pattern))
+    if (!finder.FindFile(LongPathForm(pattern)))
         return;
+    CString folder = FullPathName(pattern);
+    folder = folder.Left(folder.ReverseFind(kPathSeparator) + 1);
     while (m_bStop.load(std::memory_order_relaxed) == 0) {
         BOOL more = finder.FindNextFile();
         if (!finder.IsDots() && !finder.MatchesMask(FILE_ATTRIBUTE_DIRECTORY))
-            HashFile(finder.GetFilePath(), pProgress);
+            HashFile(folder + finder.GetFileName(), pProgress);
         if (!more)
             break;
     }

@@ -1,4 +1,5 @@
-// File search over readdir, and full path names over the current folder.
+// File search over readdir, attributes over stat, and full path names over the current
+// folder.
 #include "platform/kernel/find.h"
 
 #include <dirent.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/encoding.h"
+#include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/handle_p.h"
 #include "platform/kernel/path.h"
@@ -199,6 +201,29 @@ BOOL FindClose(HANDLE hFindFile)
         return FALSE;
     }
     return CloseHandle(hFindFile);
+}
+
+DWORD GetFileAttributesW(LPCWSTR lpFileName)
+{
+    if (!lpFileName || !*lpFileName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    const std::string native = NativeFromUtf16(lpFileName);
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) {
+        quillet::kernel::SetLastErrorFromErrno(errno);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+    // The name is what the path ends with, a trailing separator aside.
+    std::string name = native;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    name = name.substr(name.rfind('/') + 1);
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..")
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
 DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart)

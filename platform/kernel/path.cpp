@@ -1,25 +1,5 @@
 #include "platform/kernel/path.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <string>
-
-#include "platform/base/encoding.h"
-#include "platform/kernel/handle_p.h"
-
-BOOL PathIsDirectoryW(LPCWSTR pszPath)
-{
-    if (!pszPath || !*pszPath)
-        return FALSE;
-    std::string native = NativeFromUtf16(pszPath);
-    struct stat st;
-    if (::stat(native.c_str(), &st) != 0) {
-        quillet::kernel::SetLastErrorFromErrno(errno);
-        return FALSE;
-    }
-    return S_ISDIR(st.st_mode) ? TRUE : FALSE;
-}
 
 LPCWSTR PathFindFileNameW(LPCWSTR pszPath)
 {

@@ -7,10 +7,6 @@
 // folder and a name pattern.
 constexpr WCHAR kPathSeparator = u'/';
 
-// Nonzero when the path names a folder (symbolic links followed); FALSE for anything
-// else, including a path that does not exist.
-BOOL PathIsDirectoryW(LPCWSTR pszPath);
-
 // The file-name part of the path: the text after its last '/'. A path without one is
 // its own name. As the platform does, a trailing separator does not count as the last
 // one: "a/b/" gives "b/". The result points into the given string; null gives null.

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/base/encoding.h"
+#include "platform/kernel/fileapi.h"
+#include "platform/kernel/find.h"
 #include "platform/kernel/path.h"
 
 namespace {
@@ -46,7 +48,7 @@ TEST(PathFindFileNameTest, TakesTheTextAfterTheLastSeparator)
     EXPECT_EQ(writable, buffer + 4);
 }
 
-class PathIsDirectoryTest : public testing::Test {
+class FileAttributesTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -56,6 +58,7 @@ protected:
         ASSERT_EQ(mkdir((m_root + "/dir").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((m_root + "/\xff\xfe-dir").c_str(), 0755), 0);
         std::ofstream(m_root + "/file") << "x";
+        std::ofstream(m_root + "/.hidden") << "x";
         ASSERT_EQ(symlink("dir", (m_root + "/link-to-dir").c_str()), 0);
         ASSERT_EQ(symlink("file", (m_root + "/link-to-file").c_str()), 0);
         ASSERT_EQ(symlink("nowhere", (m_root + "/dangling").c_str()), 0);
@@ -67,29 +70,37 @@ protected:
     std::string m_root;
 };
 
-TEST_F(PathIsDirectoryTest, TellsFoldersFromEverythingElse)
+// The attributes the worker tells folders by, with symbolic links followed.
+TEST_F(FileAttributesTest, TellFoldersFromEverythingElse)
 {
+    constexpr DWORD kFolder = FILE_ATTRIBUTE_DIRECTORY;
+    constexpr DWORD kFile = FILE_ATTRIBUTE_NORMAL;
+    constexpr DWORD kNone = INVALID_FILE_ATTRIBUTES;
     const struct {
         const char* rel;
-        bool folder;
+        DWORD attributes;
     } cases[] = {
-        {"/dir", true},           {"/dir/", true},       {"/\xff\xfe-dir", true}, {"/link-to-dir", true},
-        {"", true},               {"/file", false},      {"/file/", false},       {"/link-to-file", false},
-        {"/dangling", false},     {"/missing", false},   {"/missing/", false},
+        {"/dir", kFolder},    {"/dir/", kFolder},  {"/\xff\xfe-dir", kFolder}, {"/link-to-dir", kFolder},
+        {"", kFolder},        {"/file", kFile},    {"/file/", kNone},          {"/link-to-file", kFile},
+        {"/dangling", kNone}, {"/missing", kNone}, {"/missing/", kNone},
+        {"/.hidden", FILE_ATTRIBUTE_HIDDEN},        {"/dir/.", kFolder},          {"/dir/..", kFolder},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PathIsDirectoryW(Path(c.rel).c_str()) != FALSE, c.folder) << c.rel;
-    EXPECT_FALSE(PathIsDirectoryW(u""));
-    EXPECT_FALSE(PathIsDirectoryW(nullptr));
+        EXPECT_EQ(GetFileAttributesW(Path(c.rel).c_str()), c.attributes) << c.rel;
+    EXPECT_EQ(GetFileAttributesW(u""), kNone);
+    EXPECT_EQ(GetFileAttributesW(nullptr), kNone);
+    SetLastError(0);
+    GetFileAttributesW(Path("/missing").c_str());
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(PathIsDirectoryTest, RelativePathsAreTakenAgainstTheCurrentFolder)
+TEST_F(FileAttributesTest, RelativePathsAreTakenAgainstTheCurrentFolder)
 {
     char* old = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(m_root.c_str()), 0);
-    EXPECT_TRUE(PathIsDirectoryW(u"dir"));
-    EXPECT_TRUE(PathIsDirectoryW(u"."));
-    EXPECT_FALSE(PathIsDirectoryW(u"file"));
+    EXPECT_EQ(GetFileAttributesW(u"dir"), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesW(u"."), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesW(u"file"), FILE_ATTRIBUTE_NORMAL);
     ASSERT_EQ(chdir(old), 0);
     free(old);
 }

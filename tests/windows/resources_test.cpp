@@ -209,7 +209,7 @@ BOOL CALLBACK CountName(HMODULE, LPCWSTR, LPWSTR, LONG_PTR count)
     return TRUE;
 }
 
-TEST(Resources, ManifestAsksForNothingButTheCallersRights)
+TEST(Resources, ManifestAsksForTheCallersRightsAndLongPathsOnly)
 {
     int manifests = 0;
     EnumResourceNamesW(nullptr, RT_MANIFEST, CountName, reinterpret_cast<LONG_PTR>(&manifests));
@@ -217,6 +217,9 @@ TEST(Resources, ManifestAsksForNothingButTheCallersRights)
     const std::string manifest = ResourceBytes(RT_MANIFEST, MAKEINTRESOURCEW(1));
     EXPECT_EQ(manifest, ReadWholeFile(SourceFile("resources/windows/quillet.manifest")));
     EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos);
+    EXPECT_NE(manifest.find(R"(<application xmlns="urn:schemas-microsoft-com:asm.v3">)"), std::string::npos);
+    EXPECT_NE(manifest.find(R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>)"),
+              std::string::npos);
     // Nothing that changes how the controls look or how the program is scaled.
     for (const char* absent : {"Common-Controls", "dependency", "dpiAware", "dpiAwareness"})
         EXPECT_EQ(manifest.find(absent), std::string::npos) << absent;

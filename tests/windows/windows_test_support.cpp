@@ -81,7 +81,9 @@ ScratchFolder::ScratchFolder()
     }
 }
 
-ScratchFolder::~ScratchFolder() { RemoveTree(m_path); }
+// In the long form, so that trees past MAX_PATH go too, also on a system that keeps the
+// limit.
+ScratchFolder::~ScratchFolder() { RemoveTree(L"\\\\?\\" + m_path); }
 
 std::wstring ScratchFolder::MakePatternFile(const std::wstring& name, long long length) const
 {
