@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <limits>
+
+#include "platform/win32.h"
 
 namespace {
 
@@ -21,13 +22,20 @@ constexpr int kTrialRounds = 8;
 
 using Md5TransformFunction = const BYTE* (*)(Md5Context*, const BYTE*, DWORD);
 
-// Nanoseconds that `transform` takes over `data`, which holds kTrialBytes.
+// Nanoseconds that `transform` takes over `data`, which holds kTrialBytes. The
+// system's performance counter, not the C++ clocks: on Windows those come with the
+// threads library's clock functions, which would bring imports such as the one that
+// sets the system time into a program that has no business with it.
 LONGLONG TimeOf(Md5TransformFunction transform, Md5Context* ctx, const BYTE* data)
 {
-    const auto start = std::chrono::steady_clock::now();
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER start;
+    LARGE_INTEGER end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
     transform(ctx, data, kTrialBytes);
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+    QueryPerformanceCounter(&end);
+    return (end.QuadPart - start.QuadPart) * 1000000000 / frequency.QuadPart;
 }
 
 Md5CoreTrial RunTrial()

@@ -31,6 +31,7 @@ constexpr WCHAR kPathSeparator = L'\\';
 #include "platform/kernel/handle.h"
 #include "platform/kernel/iocp.h"
 #include "platform/kernel/path.h"
+#include "platform/kernel/performance_counter.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/strings.h"
 #include "platform/kernel/sync.h"
