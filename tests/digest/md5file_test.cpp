@@ -174,7 +174,7 @@ TEST_P(Md5FileTest, FailuresEndTheCallWithoutAResult)
     const std::string path = m_folder.MakePatternFile("faulty", length);
     const std::string digest = file.digest;
     const int fdsBefore = digest_test::OpenDescriptors();
-    for (const auto& c : md5file_cases::Failures<Fault>()) {
+    for (const auto& c : md5file_cases::Failures()) {
         SCOPED_TRACE(c.what);
         testing_hooks::InjectFault(c.fault, c.nth);
         m_sinks.events.clear();

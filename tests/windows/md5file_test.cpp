@@ -160,7 +160,7 @@ TEST_F(Md5FileTest, FailuresEndTheCallWithoutAResult)
 {
     const auto& file = md5file_cases::FailureFile();
     const std::wstring path = m_folder.MakePatternFile(L"faulty", file.length);
-    for (const auto& c : md5file_cases::Failures<Fault>()) {
+    for (const auto& c : md5file_cases::Failures()) {
         SCOPED_TRACE(c.what);
         digester_hooks::InjectFault(c.fault, c.nth);
         EXPECT_EQ(Digest(path), 0);
