@@ -91,10 +91,11 @@ LONGLONG SlotOffset(const ReadSlot* slot)
 // abandoned. Every resource is released, in order, before it returns.
 //
 // Files of the kernel's pseudo file systems (/proc) and of some FUSE ones say their
-// length is 0 and still hold data, handed out a page or so per read. For them, as for
-// md5sum, the end is where a read finds nothing more: the same loop runs with one slot,
-// so one read at a time, each where the bytes hashed so far end, until a read returns
-// 0. With no length there is no progress to show.
+// length is 0 and still hold data. For them, as for md5sum, the end is where the reads
+// find it: the same loop runs with one slot, so one read at a time, until a read comes
+// back short of its buffer, as a read of a file does only at the end. So every read
+// starts where a whole buffer ended, as unbuffered reads must start: at a multiple of
+// the sector size. With no length there is no progress to show.
 int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE], CMd5Progress* progress,
                    const Md5StopFlag* stop)
 {
@@ -163,8 +164,6 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
             if (key == KEY_BUFFER_FREE) {
                 --freeSlots;
                 if (readToEnd ? !endFound : static_cast<LONGLONG>(nextRead) < fileSize) {
-                    if (readToEnd)
-                        nextRead = hashed;  // where the one read before ended
                     slot->overlapped.Offset = static_cast<DWORD>(nextRead);
                     slot->overlapped.OffsetHigh = static_cast<DWORD>(nextRead >> 32);
                     if (!ReadFile(file, slot->buffer, MD5_BUFFER_SIZE, nullptr, &slot->overlapped)) {
@@ -197,7 +196,7 @@ int DigestOpenFile(HANDLE file, Md5Context* context, BYTE digest[MD5_DIGEST_SIZE
                 const LONGLONG got = static_cast<LONGLONG>(slot->overlapped.InternalHigh);
                 if (got < slot->capacity && SlotOffset(slot) + got < fileSize)
                     return 0;
-                if (got == 0)
+                if (got < slot->capacity)
                     endFound = true;
                 if (SlotOffset(slot) == static_cast<LONGLONG>(hashed)) {
                     if (!hashSlot(slot))
@@ -248,7 +247,9 @@ int Md5File(CMd5Progress* progress, LPCWSTR path, CMd5Interface* result, const M
     {
         FileHandleOwner file(CreateFileW(LongPathForm(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr));
-        if (file.Get() != INVALID_HANDLE_VALUE)
+        // Only files are hashed: a device, pipe or console would hand out what it
+        // likes, or block the read for good.
+        if (file.Get() != INVALID_HANDLE_VALUE && GetFileType(file.Get()) == FILE_TYPE_DISK)
             delivered = DigestOpenFile(file.Get(), &context, digest, progress, stop);
     }
     if (delivered == 1) {

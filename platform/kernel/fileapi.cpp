@@ -209,6 +209,17 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
     return quillet::kernel::ToHandle(file);
 }
 
+DWORD GetFileType(HANDLE hFile)
+{
+    // CreateFileW opens only regular files, and checked that through the descriptor.
+    if (As<File>(hFile) == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return FILE_TYPE_DISK;
+}
+
 BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize)
 {
     File* file = As<File>(hFile);

@@ -41,6 +41,15 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 
+constexpr DWORD FILE_TYPE_UNKNOWN = 0;
+constexpr DWORD FILE_TYPE_DISK = 1;
+
+// What the handle reads from: FILE_TYPE_DISK for a file on a file system, which every
+// file CreateFileW opens is, since it opens only regular files (where the system would
+// also open devices, FILE_TYPE_CHAR, and pipes, FILE_TYPE_PIPE); FILE_TYPE_UNKNOWN
+// with ERROR_INVALID_HANDLE when it is no file.
+DWORD GetFileType(HANDLE hFile);
+
 // The file's length now. The first call after the open, before any read, answers with
 // the length the open found, without asking the system again.
 BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize);

@@ -92,8 +92,17 @@ Engine RequestedEngine()
     return Engine::Any;
 }
 
+// True while `done` bytes into the request have not reached the size the file had at
+// open; always for a file that said its length was 0, whose end only a read finds.
+bool BeforeTheEnd(const ReadRequest& request, DWORD done)
+{
+    return request.fileSize == 0 || request.offset + done < request.fileSize;
+}
+
 // Reads the whole request, continuing after a short count until the size the file had
-// at open; returns the bytes read or -errno.
+// at open, or, for a file that said its length was 0 (/proc), until a read finds
+// nothing: a read of a file comes back short only at its end, as the digester relies
+// on. Returns the bytes read or -errno.
 long long ReadNow(const ReadRequest& request)
 {
     DWORD done = 0;
@@ -106,7 +115,7 @@ long long ReadNow(const ReadRequest& request)
             return -errno;
         }
         done += static_cast<DWORD>(n);
-        if (n == 0 || request.offset + done >= request.fileSize)
+        if (n == 0 || !BeforeTheEnd(request, done))
             break;
     }
     return done;
@@ -442,8 +451,8 @@ void Port::ReapLocked()
             continue;  // the data was not cached: read again, now allowed to wait
         if (result > 0) {
             request->done += static_cast<DWORD>(result);
-            // Short before the size the file had at open: continue where it stopped.
-            if (request->done < request->length && request->offset + request->done < request->fileSize &&
+            // Short before the end: continue where it stopped.
+            if (request->done < request->length && BeforeTheEnd(*request, request->done) &&
                 SubmitLocked(request) == 0)
                 continue;
             result = request->done;

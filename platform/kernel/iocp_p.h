@@ -37,7 +37,7 @@ struct ReadRequest {
     void* buffer;
     DWORD length;
     long long offset;
-    long long fileSize;  // at open: a read that stops short of it is continued
+    long long fileSize;  // at open: a read that stops short of it is continued (0: to the end)
     int rwFlags;
     bool async;          // big copies go to the kernel's workers, off the caller's core
     DWORD done = 0;      // bytes already read, when a read was continued

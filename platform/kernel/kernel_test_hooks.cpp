@@ -9,7 +9,7 @@
 namespace quillet::kernel::hooks {
 namespace {
 
-constexpr size_t kFaultKinds = static_cast<size_t>(testing::Fault::ReadHang) + 1;
+constexpr size_t kFaultKinds = digester_faults::kFaultKinds;
 // Calls of each kind still to go before the injected one; 0 when none is armed.
 std::array<std::atomic<int>, kFaultKinds> g_countdown{};
 std::atomic<bool> g_anyArmed{false};

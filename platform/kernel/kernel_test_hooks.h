@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "tests/digest/digester_faults.h"
 
 namespace quillet::kernel {
 
@@ -19,18 +20,8 @@ enum class ReadMode { Uncached, Direct, Buffered };
 
 namespace quillet::kernel::testing {
 
-enum class Fault {
-    FileSize,       // GetFileSizeEx fails
-    CreatePort,     // CreateIoCompletionPort fails to create a port
-    AssociatePort,  // CreateIoCompletionPort fails to associate a file
-    VirtualAlloc,   // VirtualAlloc returns null
-    PostPacket,     // PostQueuedCompletionStatus fails
-    ReadIssue,      // ReadFile refuses the read: no completion will come
-    ReadError,      // the read is accepted and completes with ERROR_READ_FAULT
-    ShortRead,      // the read is accepted and completes with half the bytes it got
-    ReadHang,       // the read is accepted and never completes, not even when cancelled
-                    // (a share that stopped answering): only the process end ends it
-};
+// The digester's faults, named once for this layer's hooks and the Windows tests' ones.
+using Fault = digester_faults::Fault;
 
 // The nth call of that kind from now on (1: the next one) fails; 0 disarms it. For the
 // read faults, the nth read that ReadFile is asked for.

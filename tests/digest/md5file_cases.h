@@ -9,6 +9,7 @@
 
 #include "digest/md5_interfaces.h"
 #include "digest/md5file.h"
+#include "tests/digest/digester_faults.h"
 #include "tests/digest/md5_test_support.h"
 
 namespace md5file_cases {
@@ -105,18 +106,17 @@ inline std::vector<std::string> ExpectedEvents(long long length, const std::stri
 inline long ExpectedReads(long long length) { return length == 0 ? 1 : static_cast<long>((length + kMiB - 1) / kMiB); }
 
 // The failures the digester's loop does not provide for. Each ends the call without a
-// result, with nothing left in flight; the next file is digested as usual. `Fault` is
-// the platform's test hook's kind of failure; the nth such call (1: the next one) fails.
-template <typename Fault>
+// result, with nothing left in flight; the next file is digested as usual. The nth call
+// of the fault's kind (1: the next one) fails, through the platform's test hooks.
 struct Failure {
-    Fault fault;
+    digester_faults::Fault fault;
     int nth;
     const char* what;
 };
 
-template <typename Fault>
-std::vector<Failure<Fault>> Failures()
+inline std::vector<Failure> Failures()
 {
+    using digester_faults::Fault;
     return {
         {Fault::FileSize, 1, "length query fails"},
         {Fault::CreatePort, 1, "port cannot be created"},

@@ -174,7 +174,7 @@ TEST_P(Md5FileTest, FailuresEndTheCallWithoutAResult)
     const std::string path = m_folder.MakePatternFile("faulty", length);
     const std::string digest = file.digest;
     const int fdsBefore = digest_test::OpenDescriptors();
-    for (const auto& c : md5file_cases::Failures<Fault>()) {
+    for (const auto& c : md5file_cases::Failures()) {
         SCOPED_TRACE(c.what);
         testing_hooks::InjectFault(c.fault, c.nth);
         m_sinks.events.clear();
@@ -213,20 +213,20 @@ INSTANTIATE_TEST_SUITE_P(EnginesAndModes, Md5FileTest,
                                            Setup{"threads", "buffered", ReadMode::Buffered}),
                          SetupName);
 
-// How many plain reads of 1 MiB, each where the last ended, find data in the file.
-long ReadsWithData(const char* path)
+// The bytes a file holds, read to the end with plain reads.
+long long ContentLength(const char* path)
 {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     std::vector<char> block(MiB);
-    long reads = 0;
-    for (off_t at = 0;; ++reads) {
-        const ssize_t n = pread(fd, block.data(), block.size(), at);
+    long long length = 0;
+    for (;;) {
+        const ssize_t n = pread(fd, block.data(), block.size(), length);
         if (n <= 0)
             break;
-        at += n;
+        length += n;
     }
     close(fd);
-    return reads;
+    return length;
 }
 
 // The kernel's /proc files say their length is 0 and hold data, handed out a page or
@@ -280,10 +280,10 @@ TEST_P(Md5FileSizeUnknownTest, ProcFilesAreHashedToTheirEnd)
             EXPECT_EQ(st.st_size, 0);
             EXPECT_EQ(delivered, 1);
             EXPECT_EQ(sinks.events, (std::vector<std::string>{"Reset", "Result " + before, "Reset"}));
-            // Reads that found data, and one that found the end; io_uring may finish a
-            // short read itself, so there may be fewer than a plain reader's.
-            EXPECT_GE(reads, 2);
-            EXPECT_LE(reads, ReadsWithData(c.path) + 1);
+            // One read per whole buffer, each starting where a whole buffer ended, and
+            // the one that came back short: the layer reads a piece to its end, as a
+            // read of a file comes back short only there.
+            EXPECT_EQ(reads, ContentLength(c.path) / MiB + 1);
         } else {
             EXPECT_EQ(delivered, 0);
             EXPECT_EQ(sinks.events, (std::vector<std::string>{"Reset", "Reset"}));

@@ -97,6 +97,16 @@ TEST_F(KernelFileTest, OnlyRegularFilesOpen)
         EXPECT_EQ(GetLastError(), c.error) << c.path;
     }
     EXPECT_EQ(Descriptors(), before) << "a refused name was left open";
+    // What does open is a file on a file system; what is no file is no such thing.
+    HANDLE file = Open(MakeFile("regular", 10));
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(file), FILE_TYPE_DISK);
+    CloseHandle(file);
+    HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetFileType(port), FILE_TYPE_UNKNOWN);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    CloseHandle(port);
     char got[8];
     EXPECT_EQ(read(reader, got, sizeof(got)), 4) << "the FIFO's data was read by the open";
     close(listener);

@@ -1,6 +1,7 @@
 // The file digester on the system's own completion ports and unbuffered overlapped
-// reads: the digester's cases of the Linux tests, and what only Windows has (share
-// modes, names that the system's wide-character calls take as they are).
+// reads, held to Windows' rules by the hooks (digester_hooks.h): the digester's cases of
+// the Linux tests, and what only Windows has (share modes, devices and pipes, names that
+// the system's wide-character calls take as they are).
 #include "digest/md5file.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 namespace {
 
+using digester_hooks::EndOfFile;
 using digester_hooks::Fault;
 using md5file_cases::ExpectedEvents;
 using md5file_cases::kMiB;
@@ -22,15 +24,41 @@ using md5file_cases::StoppingSinks;
 using windows_test::ScratchFolder;
 using windows_test::Utf8;
 
+const EndOfFile kEndsOfFile[] = {EndOfFile::AtOnce, EndOfFile::OnCompletion};
+
+const char* Name(EndOfFile when) { return when == EndOfFile::AtOnce ? "end of file at once" : "end of file on completion"; }
+
+// Md5File, and what Windows requires of it once it has returned, whatever the outcome:
+// no read of its own still in flight, no buffer released under a read, no wait that
+// would never end, and every file, port and event it opened closed.
+int CheckedMd5File(CMd5Progress* progress, const std::wstring& path, CMd5Interface* result, const Md5StopFlag* stop)
+{
+    const digester_hooks::OpenHandles before = digester_hooks::CountOpenHandles();
+    const int delivered = Md5File(progress, path.c_str(), result, stop);
+    EXPECT_EQ(digester_hooks::ReadsInFlight(), 0) << "reads still in flight";
+    const digester_hooks::Breaches breaches = digester_hooks::TakeBreaches();
+    EXPECT_EQ(breaches.freedUnderRead, 0) << "buffers released under reads in flight";
+    EXPECT_EQ(breaches.endlessWaits, 0) << "waits that would never end";
+    const digester_hooks::OpenHandles after = digester_hooks::CountOpenHandles();
+    EXPECT_EQ(after.files, before.files) << "files left open";
+    EXPECT_EQ(after.ports, before.ports) << "ports left open";
+    EXPECT_EQ(after.events, before.events) << "events left open";
+    return delivered;
+}
+
 class Md5FileTest : public ::testing::Test {
 protected:
-    void SetUp() override { digester_hooks::TakeReadLog(); }
+    void SetUp() override
+    {
+        digester_hooks::TakeReadLog();
+        digester_hooks::TakeBreaches();
+    }
     void TearDown() override { digester_hooks::Clear(); }
 
     int Digest(const std::wstring& path)
     {
         m_sinks = RecordingSinks{};
-        return Md5File(&m_sinks, path.c_str(), &m_sinks, &m_stop);
+        return CheckedMd5File(&m_sinks, path, &m_sinks, &m_stop);
     }
 
     ScratchFolder m_folder;
@@ -40,24 +68,51 @@ protected:
 
 TEST_F(Md5FileTest, DigestsProgressAndReadsForEachLength)
 {
-    for (const auto& c : md5file_cases::Lengths()) {
-        SCOPED_TRACE(c.length);
-        const std::wstring path = m_folder.MakePatternFile(L"f" + std::to_wstring(c.length), c.length);
-        EXPECT_EQ(Digest(path), 1);
-        EXPECT_EQ(m_sinks.events, ExpectedEvents(c.length, c.digest));
-        EXPECT_EQ(m_sinks.resultPath, path);
+    for (EndOfFile when : kEndsOfFile) {
+        digester_hooks::SetEndOfFile(when);
+        for (const auto& c : md5file_cases::Lengths()) {
+            SCOPED_TRACE(std::string(Name(when)) + ", length " + std::to_string(c.length));
+            const std::wstring path = m_folder.MakePatternFile(L"f" + std::to_wstring(c.length), c.length);
+            EXPECT_EQ(Digest(path), 1);
+            EXPECT_EQ(m_sinks.events, ExpectedEvents(c.length, c.digest));
+            EXPECT_EQ(m_sinks.resultPath, path);
 
-        // Reads in offset order, one per piece, never more than four at once, and four
-        // at once as soon as the file has four pieces. The read of an empty file finds
-        // the end; Windows may refuse it as it is issued (Wine fails it on completion).
-        const auto log = digester_hooks::TakeReadLog();
-        if (c.length == 0)
-            EXPECT_LE(log.issued, 1);
-        else
-            EXPECT_EQ(log.issued, md5file_cases::ExpectedReads(c.length));
-        for (size_t i = 0; i < log.offsets.size(); ++i)
-            EXPECT_EQ(log.offsets[i], static_cast<LONGLONG>(i) * kMiB);
-        EXPECT_EQ(log.mostInFlight, std::min<long>(4, log.issued));
+            // Reads in offset order, one per piece, never more than four at once, and
+            // four at once as soon as the file has four pieces, each of them aligned as
+            // unbuffered reads must be. The read of an empty file finds the end; when
+            // the system refuses it as it is issued, it was never accepted.
+            const auto log = digester_hooks::TakeReadLog();
+            EXPECT_EQ(log.unaligned, 0);
+            if (c.length == 0)
+                EXPECT_EQ(log.issued, when == EndOfFile::AtOnce ? 0 : 1);
+            else
+                EXPECT_EQ(log.issued, md5file_cases::ExpectedReads(c.length));
+            for (size_t i = 0; i < log.offsets.size(); ++i)
+                EXPECT_EQ(log.offsets[i], static_cast<LONGLONG>(i) * kMiB);
+            EXPECT_EQ(log.mostInFlight, std::min<long>(4, log.issued));
+        }
+    }
+}
+
+// A file whose length says 0 and holds data, as the Linux kernel's /proc files do: it
+// is read to where a read comes back short, one whole buffer after another, so every
+// read starts at a multiple of the sector size, as unbuffered reads must.
+TEST_F(Md5FileTest, LengthThatSaysZeroIsReadToTheEndInWholeBuffers)
+{
+    for (EndOfFile when : kEndsOfFile) {
+        digester_hooks::SetEndOfFile(when);
+        for (long long length : {1LL, 4095LL, 4096LL, kMiB - 1, kMiB, kMiB + 1, 5 * kMiB / 2}) {
+            SCOPED_TRACE(std::string(Name(when)) + ", length " + std::to_string(length));
+            const auto& file = md5file_cases::LengthCase(length);
+            const std::wstring path = m_folder.MakePatternFile(L"says 0", file.length);
+            digester_hooks::SetLengthSurplus(-file.length);
+            EXPECT_EQ(Digest(path), 1);
+            EXPECT_EQ(m_sinks.events, (std::vector<std::string>{"Reset", "Result " + std::string(file.digest), "Reset"}));
+            const auto log = digester_hooks::TakeReadLog();
+            EXPECT_EQ(log.unaligned, 0);
+            for (size_t i = 0; i < log.offsets.size(); ++i)
+                EXPECT_EQ(log.offsets[i], static_cast<LONGLONG>(i) * kMiB);
+        }
     }
 }
 
@@ -88,7 +143,7 @@ TEST_F(Md5FileTest, StopDuringTheFileLeavesWithReadsInFlightDrained)
     const auto& file = md5file_cases::LengthCase(9 * kMiB);
     const std::wstring path = m_folder.MakePatternFile(L"stopped midway", file.length);
     StoppingSinks sinks(&m_stop);
-    EXPECT_EQ(Md5File(&sinks, path.c_str(), &sinks, &m_stop), 0);
+    EXPECT_EQ(CheckedMd5File(&sinks, path, &sinks, &m_stop), 0);
     ASSERT_GE(sinks.events.size(), 3u);
     EXPECT_LE(sinks.events.size(), 6u);
     EXPECT_EQ(sinks.events.back(), "Reset");
@@ -99,15 +154,13 @@ TEST_F(Md5FileTest, StopDuringTheFileLeavesWithReadsInFlightDrained)
     EXPECT_EQ(m_sinks.events, ExpectedEvents(file.length, file.digest));
 }
 
-// Each failure ends the call without a result and with nothing left in flight; the
-// next file is fine, and no handle is left open.
+// Each failure ends the call without a result and with nothing left in flight and no
+// handle left open; the next file is fine.
 TEST_F(Md5FileTest, FailuresEndTheCallWithoutAResult)
 {
     const auto& file = md5file_cases::FailureFile();
     const std::wstring path = m_folder.MakePatternFile(L"faulty", file.length);
-    DWORD handlesBefore = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
-    for (const auto& c : md5file_cases::Failures<Fault>()) {
+    for (const auto& c : md5file_cases::Failures()) {
         SCOPED_TRACE(c.what);
         digester_hooks::InjectFault(c.fault, c.nth);
         EXPECT_EQ(Digest(path), 0);
@@ -120,9 +173,6 @@ TEST_F(Md5FileTest, FailuresEndTheCallWithoutAResult)
         EXPECT_EQ(Digest(path), 1);
         EXPECT_EQ(m_sinks.events, ExpectedEvents(file.length, file.digest));
     }
-    DWORD handlesAfter = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
-    EXPECT_EQ(handlesAfter, handlesBefore);
 }
 
 TEST_F(Md5FileTest, FailureWhileCompletionsAreHeldBackDrainsThem)
@@ -141,12 +191,15 @@ TEST_F(Md5FileTest, FileShorterThanItsLengthGivesNoResult)
 {
     const auto& file = md5file_cases::FailureFile();
     const std::wstring path = m_folder.MakePatternFile(L"shrinking", file.length);
-    for (LONGLONG lost : {1LL, kMiB - 5, kMiB, 3 * kMiB}) {
-        SCOPED_TRACE(lost);
-        digester_hooks::SetLengthSurplus(lost);
-        EXPECT_EQ(Digest(path), 0);
-        EXPECT_EQ(m_sinks.results, 0);
-        EXPECT_EQ(m_sinks.events.back(), "Reset");
+    for (EndOfFile when : kEndsOfFile) {
+        digester_hooks::SetEndOfFile(when);
+        for (LONGLONG lost : {1LL, kMiB - 5, kMiB, 3 * kMiB}) {
+            SCOPED_TRACE(std::string(Name(when)) + ", lost " + std::to_string(lost));
+            digester_hooks::SetLengthSurplus(lost);
+            EXPECT_EQ(Digest(path), 0);
+            EXPECT_EQ(m_sinks.results, 0);
+            EXPECT_EQ(m_sinks.events.back(), "Reset");
+        }
     }
 }
 
@@ -186,6 +239,28 @@ TEST_F(Md5FileTest, WhatCannotBeOpenedGivesNothingButTwoResets)
         EXPECT_EQ(m_sinks.events, (std::vector<std::string>{"Reset", "Reset"}));
     }
     CloseHandle(holder);
+}
+
+// Only files are hashed: what the system says is a device, a pipe or of no known kind
+// is never read, so none of them can block the worker, and gives no result. The real
+// devices too: the null device and the console.
+TEST_F(Md5FileTest, WhatIsNotAFileIsNeverRead)
+{
+    const std::wstring path = m_folder.MakePatternFile(L"not a file", 3 * kMiB);
+    for (DWORD type : {DWORD(FILE_TYPE_CHAR), DWORD(FILE_TYPE_PIPE)}) {
+        SCOPED_TRACE(type);
+        digester_hooks::SetFileType(type);
+        EXPECT_EQ(Digest(path), 0);
+        EXPECT_EQ(m_sinks.events, (std::vector<std::string>{"Reset", "Reset"}));
+        EXPECT_EQ(digester_hooks::TakeReadLog().issued, 0);
+    }
+    digester_hooks::SetFileType(0);
+    for (const wchar_t* device : {L"NUL", L"CON", L"\\\\.\\NUL"}) {
+        SCOPED_TRACE(Utf8(device));
+        EXPECT_EQ(Digest(device), 0);
+        EXPECT_EQ(m_sinks.events, (std::vector<std::string>{"Reset", "Reset"}));
+        EXPECT_EQ(digester_hooks::TakeReadLog().issued, 0);
+    }
 }
 
 TEST_F(Md5FileTest, OddNamesAreHashedAndReportedUnchanged)

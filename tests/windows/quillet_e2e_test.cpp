@@ -104,6 +104,55 @@ TEST(QuilletExe, HashesTheFilesAndFoldersNamedOnTheCommandLine)
     EXPECT_EQ(ControlText(GetDlgItem(quillet.Window(), 1004)), L"");
 }
 
+// A named pipe whose server never writes: a read of it would wait for ever.
+class SilentPipe {
+public:
+    SilentPipe()
+        : m_name(L"\\\\.\\pipe\\quillet-silent-" + std::to_wstring(GetCurrentProcessId())),
+          m_pipe(CreateNamedPipeW(m_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0,
+                                  nullptr))
+    {
+    }
+    ~SilentPipe()
+    {
+        if (m_pipe != INVALID_HANDLE_VALUE)
+            CloseHandle(m_pipe);
+    }
+    SilentPipe(const SilentPipe&) = delete;
+    SilentPipe& operator=(const SilentPipe&) = delete;
+    bool Serving() const { return m_pipe != INVALID_HANDLE_VALUE; }
+    const std::wstring& Name() const { return m_name; }
+
+private:
+    std::wstring m_name;
+    HANDLE m_pipe;
+};
+
+// Only files are hashed: the null device, the console and a pipe that never gives data
+// get no line and hold nothing up; the files named around them keep theirs, and the
+// program ends as usual.
+TEST(QuilletExe, DevicesAndPipesGetNoLineAndHoldNothingUp)
+{
+    SilentPipe pipe;
+    ASSERT_TRUE(pipe.Serving());
+    QuilletProcess quillet(kExe,
+                           {FilePath(L"中文 名字.txt"), L"NUL", FilePath(L"empty"), L"CON", pipe.Name(),
+                            FilePath(L"name with spaces.bin")});
+    ASSERT_TRUE(quillet.Started());
+    HWND window = quillet.Window();
+    ASSERT_NE(window, nullptr);
+    quillet.WaitForLines(3, 20000);
+    // Whatever came after the last file would be in by now.
+    Sleep(500);
+    const std::vector<std::wstring> lines = windows_test::SplitLines(ControlText(GetDlgItem(window, 1007)));
+    EXPECT_EQ(lines, (std::vector<std::wstring>{LineOf(L"name with spaces.bin"), LineOf(L"empty"),
+                                                 LineOf(L"中文 名字.txt")}))
+        << Show(lines);
+    EXPECT_EQ(ControlText(GetDlgItem(window, 1004)), L"");
+    windows_test::PressKey(VK_ESCAPE);
+    EXPECT_TRUE(quillet.WaitForExit(10000));
+}
+
 // A long run: every line stays, also past the 30,000 characters to which an edit
 // control limits the text a program replaces until told otherwise.
 TEST(QuilletExe, ResultBoxKeepsEveryLineOfAThousandFiles)
