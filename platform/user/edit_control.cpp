@@ -34,16 +34,21 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_bridge_p.h"
+#include "platform/user/control_state_p.h"
 #include "platform/user/edit_state_p.h"
 #include "platform/user/host_p.h"
 #include "platform/user/next_frame_p.h"
+#include "platform/user/paint_cycle_p.h"
 #include "platform/user/registry_p.h"
 #include "platform/user/translations_p.h"
+#include "platform/user/window_class_p.h"
 
 namespace quillet::user {
 
