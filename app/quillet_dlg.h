@@ -52,10 +52,10 @@ protected:
     // worker starts. The control objects' own m_hWnd is cleared on this thread when
     // the window goes, which may be while the worker is between two messages; a
     // handle stays safe to send to (a message to a window that is gone returns 0).
+    // The result box takes its lines through its own hand-over (OnResult).
     struct WorkerHandles {
         HWND hWndDlg = nullptr;       // the path line is addressed through it, by id
         HWND hWndProgress = nullptr;  // the bar
-        HWND hWndResult = nullptr;    // the result box
     } m_workerHandles;
 
     void DoDataExchange(CDataExchange* pDX) override;

@@ -25,12 +25,15 @@ CString NameForLine(LPCWSTR name)
 
 }  // namespace
 
-// Runs on the hash worker. The messages to the box are synchronous: the line is in the
-// box before the worker goes on to the next file. The box is addressed by the handle
-// taken before the worker started (see m_workerHandles).
+// Runs on the hash worker. The line is handed to the box, which puts it in on its own
+// thread; the worker goes on to the next file. The worker may use the box object
+// itself: it is a member of this window, whose destructor stops the worker before any
+// member goes, and PrependLine reads nothing of it that the window's thread changes
+// without its lock (the window handle it posts to is its own copy, cleared under that
+// lock when the box goes).
 void CQuilletDlg::OnResult(LPCWSTR path, LPCWSTR md5Text)
 {
     CString strLine;
     strLine.Format(_T("%s\t%s"), md5Text, NameForLine(::PathFindFileNameW(path)).GetString());
-    CReadOnlyEdit::PrependLine(m_workerHandles.hWndResult, strLine);
+    m_edtResult.PrependLine(strLine);
 }

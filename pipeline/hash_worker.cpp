@@ -27,11 +27,12 @@ void CQuilletDlg::StartWorker()
 {
     m_workerHandles.hWndDlg = m_hWnd;
     m_workerHandles.hWndProgress = m_progress.m_hWnd;
-    m_workerHandles.hWndResult = m_edtResult.m_hWnd;
 
     m_hWorkEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (m_hWorkEvent != nullptr && m_hStopEvent != nullptr) {
+        // A worker waiting for the box to take its lines ends that wait on a stop.
+        m_edtResult.SetStopEvent(m_hStopEvent);
         m_pWorker = AfxBeginThread(HashThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
         if (m_pWorker != nullptr) {
             // The window owns the thread object and waits on its handle when it stops
@@ -40,6 +41,7 @@ void CQuilletDlg::StartWorker()
             ::ResumeThread(m_pWorker->m_hThread);
             return;
         }
+        m_edtResult.SetStopEvent(nullptr);
     }
     if (m_hWorkEvent != nullptr)
         ::CloseHandle(m_hWorkEvent);
@@ -70,6 +72,7 @@ void CQuilletDlg::StopWorker()
         delete m_pWorker;
         m_pWorker = nullptr;
     }
+    m_edtResult.SetStopEvent(nullptr);
     if (m_hWorkEvent != nullptr)
         ::CloseHandle(m_hWorkEvent);
     if (m_hStopEvent != nullptr)

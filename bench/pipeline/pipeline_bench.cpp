@@ -54,6 +54,7 @@ public:
     }
     HWND Bar() const { return m_progress.m_hWnd; }
     HWND Box() const { return m_edtResult.m_hWnd; }
+    CReadOnlyEdit& BoxObject() { return m_edtResult; }
 
 protected:
     void OnResult(LPCWSTR path, LPCWSTR md5Text) override
@@ -233,7 +234,7 @@ int RunPrepends(long count, bool input)
         auto* box = rec ? qobject_cast<QPlainTextEdit*>(rec->widget) : nullptr;
         if (!started) {
             started = true;
-            HWND h = dlg.Box();
+            CReadOnlyEdit& boxObject = dlg.BoxObject();
             gaps.Start();
             start = std::chrono::steady_clock::now();
             if (input && box) {
@@ -243,11 +244,11 @@ int RunPrepends(long count, bool input)
                 });
                 user.start();
             }
-            sender = std::thread([&, h] {
+            sender = std::thread([&] {
                 for (long i = 0; i < count; ++i) {
                     std::u16string line = u"0123456789ABCDEF0123456789ABCDEF\tf" + Utf16FromNative(std::to_string(i));
                     const auto before = std::chrono::steady_clock::now();
-                    CReadOnlyEdit::PrependLine(h, line.c_str());
+                    boxObject.PrependLine(line.c_str());
                     longestLine = std::max(longestLine, Seconds(before));
                 }
                 sent = Seconds(start);

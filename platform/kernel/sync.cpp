@@ -4,11 +4,19 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/kernel/handle_p.h"
 #include "platform/kernel/wait_p.h"
 
 namespace {
+
+// A wait on several events sleeps on this one condition: every Set bumps the count
+// under its lock, so a Set between a waiter's look at its events and its sleep still
+// wakes it.
+std::mutex g_anyMutex;
+std::condition_variable g_anySet;
+unsigned long g_sets = 0;
 
 class EventObject final : public quillet::kernel::KernelObject {
 public:
@@ -35,6 +43,22 @@ public:
             m_changed.notify_all();
         else
             m_changed.notify_one();
+        {
+            std::lock_guard<std::mutex> lock(g_anyMutex);
+            ++g_sets;
+        }
+        g_anySet.notify_all();
+    }
+
+    // Takes the signal if there is one, as a wait that does not wait.
+    bool TryTake()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_signalled)
+            return false;
+        if (!m_manualReset)
+            m_signalled = false;
+        return true;
     }
 
     void Reset()
@@ -92,4 +116,31 @@ BOOL ResetEvent(HANDLE hEvent)
         return FALSE;
     event->Reset();
     return TRUE;
+}
+
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
+{
+    if (nCount == 0 || !lpHandles || bWaitAll) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<EventObject*> events;
+    for (DWORD i = 0; i < nCount; ++i) {
+        EventObject* event = AsEvent(lpHandles[i]);
+        if (!event)
+            return WAIT_FAILED;
+        events.push_back(event);
+    }
+    DWORD which = WAIT_TIMEOUT;
+    auto anySignalled = [&] {
+        for (DWORD i = 0; i < nCount; ++i)
+            if (events[i]->TryTake()) {
+                which = WAIT_OBJECT_0 + i;
+                return true;
+            }
+        return false;
+    };
+    std::unique_lock<std::mutex> lock(g_anyMutex);
+    quillet::kernel::WaitFor(g_anySet, lock, dwMilliseconds, anySignalled);
+    return which;
 }

@@ -168,6 +168,12 @@ DWORD GetCurrentThreadId()
     return t_threadId;
 }
 
+DWORD GetTickCount()
+{
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
 void Sleep(DWORD dwMilliseconds)
 {
     if (dwMilliseconds == 0) {

@@ -37,5 +37,8 @@ DWORD ResumeThread(HANDLE hThread);
 // The calling thread's id (the kernel's thread id); unique while the thread lives.
 DWORD GetCurrentThreadId();
 
+// Milliseconds since the system started, wrapping after 49.7 days.
+DWORD GetTickCount();
+
 // Suspends the calling thread for at least dwMilliseconds (0 yields, INFINITE forever).
 void Sleep(DWORD dwMilliseconds);

@@ -32,6 +32,15 @@ void CEdit::GetSel(int& nStartChar, int& nEndChar) const
     nStartChar = static_cast<int>(start);
     nEndChar = static_cast<int>(end);
 }
+void CEdit::ReplaceSel(LPCTSTR lpszNewText, BOOL bCanUndo)
+{
+    SendMessage(EM_REPLACESEL, static_cast<WPARAM>(bCanUndo), reinterpret_cast<LPARAM>(lpszNewText));
+}
+int CEdit::GetFirstVisibleLine() const { return static_cast<int>(SendMessage(EM_GETFIRSTVISIBLELINE)); }
+BOOL CEdit::LineScroll(int nLines, int nChars)
+{
+    return static_cast<BOOL>(SendMessage(EM_LINESCROLL, static_cast<WPARAM>(nChars), static_cast<LPARAM>(nLines)));
+}
 BOOL CEdit::SetReadOnly(BOOL bReadOnly) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, static_cast<WPARAM>(bReadOnly))); }
 int CEdit::GetLineCount() const { return static_cast<int>(SendMessage(EM_GETLINECOUNT)); }
 void CEdit::SetLimitText(UINT nMax) { SendMessage(EM_SETLIMITTEXT, nMax); }

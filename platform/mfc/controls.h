@@ -29,6 +29,9 @@ public:
     CEdit() = default;
     void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
     void GetSel(int& nStartChar, int& nEndChar) const;
+    void ReplaceSel(LPCTSTR lpszNewText, BOOL bCanUndo = FALSE);
+    int GetFirstVisibleLine() const;
+    BOOL LineScroll(int nLines, int nChars = 0);
     BOOL SetReadOnly(BOOL bReadOnly = TRUE);
     int GetLineCount() const;
     void SetLimitText(UINT nMax);  // 0: the most the control can take

@@ -137,6 +137,11 @@ protected:
     QUILLET_MSG_ENTRY(WM_RBUTTONUP, 0, 0, 0, _this->OnRButtonUp(static_cast<UINT>(wParam), CPoint(lParam)); *pResult = 0; return TRUE;)
 #define ON_WM_MOUSEMOVE() \
     QUILLET_MSG_ENTRY(WM_MOUSEMOVE, 0, 0, 0, _this->OnMouseMove(static_cast<UINT>(wParam), CPoint(lParam)); *pResult = 0; return TRUE;)
+#define ON_WM_KEYDOWN()                                                                               \
+    QUILLET_MSG_ENTRY(WM_KEYDOWN, 0, 0, 0,                                                            \
+                      _this->OnKeyDown(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD_PTR>(lParam)), \
+                                       HIWORD(static_cast<DWORD_PTR>(lParam)));                       \
+                      *pResult = 0; return TRUE;)
 #define ON_WM_TIMER() \
     QUILLET_MSG_ENTRY(WM_TIMER, 0, 0, 0, _this->OnTimer(static_cast<UINT_PTR>(wParam)); *pResult = 0; return TRUE;)
 #define ON_WM_SETCURSOR()                                                                                    \
@@ -312,6 +317,7 @@ protected:
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     afx_msg void OnSysColorChange();

@@ -9,11 +9,13 @@
 namespace quillet::user {
 
 // The state of a standard control and the messages that do nothing but read or change
-// it (a progress position, an edit's text and selection). The state handles them
-// itself, under its own lock, whatever thread sends them: the effect, result and order
-// are those of a hand-off to the owning thread, which shows the new state at its next
-// frame. Which of them run on a sending thread the registry decides (OnSendingThread);
-// the owning thread's default processing of them comes here too (CallClassProc).
+// it (a progress position, an edit's window text; an edit's selection and view are
+// not among them: they live on the owning thread). The state handles them itself,
+// under its own lock, whatever thread sends them: the effect, result and order are
+// those of a hand-off to the owning thread, which shows the new state at its next
+// frame. Which of them run on a sending thread the registry decides
+// (MessagesForSendingThread); the owning thread's default processing of them comes
+// here too (CallClassProc).
 class ControlState {
 public:
     virtual ~ControlState() = default;

@@ -1,29 +1,24 @@
 // The edit control: single-line over QLineEdit, multi-line over QPlainTextEdit.
 //
-// What the edit holds, its window text and the selection that messages set, is an
-// EditState; the messages that read or change them are handled there, from any
-// thread. Qt shows
-// the state at the edit's next frame: the document takes the changes since the last
-// frame together, a run of lines put on top as one insert, and the cursor follows the
-// selection the program set. The document shows "\r\n" as a line break; a lone CR or
-// LF (a file name may hold one) shows as its control picture (U+240D, U+240A) and so
-// never splits a line.
+// What the edit holds, its window text, is an EditState: the messages that only read
+// or set the text are handled there, from any thread, and a text set is shown at the
+// edit's next frame. The document shows "\r\n" as a line break; a lone CR or LF (a file
+// name may hold one) shows as its control picture (U+240D, U+240A) and so never splits
+// a line.
 //
-// There are two selections. The state's is the one that messages set and read
-// (EM_SETSEL, EM_GETSEL, and EM_REPLACESEL, which replaces it), in window-text
-// positions. Qt's cursor is the one the user sees and moves with the mouse and keys; a
-// copy takes what it covers. At the first frame after the program set the state's
-// selection, Qt's cursor is put on it, in place of whatever the user had selected, as
-// the platform's edit shows a selection the program made. What the user selects never
-// reaches the state's: a click in the result box can never move where the worker's
-// next line goes, which a click between its EM_SETSEL and its EM_REPLACESEL would
-// otherwise do. A view the user scrolled away from the top keeps showing the same lines
-// when lines come in above it; at the top it shows the newest.
+// There is one selection, as on the platform: Qt's cursor, which the user moves with
+// the mouse and the keys, and which EM_SETSEL sets, EM_GETSEL reads and EM_REPLACESEL
+// replaces, in window-text positions. Those messages, and those of the view
+// (EM_GETFIRSTVISIBLELINE, EM_LINESCROLL), run on the edit's own thread (from another
+// thread they are handed over), after a text set that waits has been shown, so the
+// document is the window text whenever they look at it. A replacement goes into the
+// document at once. As on the platform, the first line in view stays the same line
+// number when text goes in above it, and the caret of a replacement is scrolled into
+// view; a program that wants the user's view kept puts it back itself.
 //
 // Colours come from the parent's colour request (WM_CTLCOLOREDIT, or WM_CTLCOLORSTATIC
 // for a read-only or disabled edit, as on the platform): the brush's colour is the
 // background, the context's text colour the text.
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
@@ -39,9 +34,8 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
-#include <chrono>
-#include <iterator>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -131,9 +125,17 @@ int AverageCharWidth(const QFont& font)
     return (width / 26 + 1) / 2;
 }
 
+// A selection in window-text positions (CR LF counts two): where it was started and
+// where the caret is.
+struct EditSelection {
+    int anchor = 0, caret = 0;
+    int Start() const { return std::min(anchor, caret); }
+    int End() const { return std::max(anchor, caret); }
+};
+
 // What both edits share: the messages, the colours, the context menu, the copy, and the
-// frame that takes the state's changes. Each edit shows the changes, the selection and
-// its styles its own way (the hooks below), over the Qt widget `Base`.
+// frame that shows a text set. Each edit shows the text, the selection and its styles
+// its own way (the hooks below), over the Qt widget `Base`.
 template <class Base>
 class EditWidget : public HostedWidget<Base> {
 public:
@@ -152,6 +154,46 @@ public:
     {
         HWND h = this->m_hwnd;
         switch (msg) {
+        case EM_SETSEL:
+            // Selecting does not scroll on the platform; replacing and the user do.
+            ShowTextSet();
+            Select(Clamp(static_cast<int>(wParam), static_cast<int>(lParam)));
+            return 0;
+        case EM_GETSEL: {
+            ShowTextSet();
+            const EditSelection sel = Selection();
+            if (auto* ps = reinterpret_cast<DWORD*>(wParam))
+                *ps = static_cast<DWORD>(sel.Start());
+            if (auto* pe = reinterpret_cast<DWORD*>(lParam))
+                *pe = static_cast<DWORD>(sel.End());
+            // Positions that do not fit a word are only in the out-parameters.
+            if (sel.End() > 0xFFFF)
+                return -1;
+            return MAKELONG(static_cast<WORD>(sel.Start()), static_cast<WORD>(sel.End()));
+        }
+        case EM_REPLACESEL: {
+            // Also on a read-only edit: read-only keeps the user from typing, not the
+            // program from writing. The caret goes after the new text, into view.
+            ShowTextSet();
+            auto* text = reinterpret_cast<LPCWSTR>(lParam);
+            const EditSelection sel = Selection();
+            bool inPlace = false;
+            const std::u16string put = m_state->Replace(static_cast<size_t>(sel.Start()), static_cast<size_t>(sel.End()),
+                                                        text ? std::u16string_view(text) : std::u16string_view(),
+                                                        &inPlace);
+            ReplaceInQt(sel, put, inPlace);
+            const int caret = sel.Start() + static_cast<int>(put.size());
+            Select({caret, caret});
+            ScrollCaretIntoView();
+            m_frame.Schedule();  // which gives back the glyphs of lines pushed out of view
+            return 0;
+        }
+        case EM_GETFIRSTVISIBLELINE:
+            ShowTextSet();
+            return FirstVisibleLine();
+        case EM_LINESCROLL:
+            ShowTextSet();
+            return ScrollBy(static_cast<int>(wParam), static_cast<int>(lParam)) ? TRUE : FALSE;
         case WM_SETFONT: {
             DefWindowProcW(h, msg, wParam, 0);
             QFont font = gdi::ToQFont(reinterpret_cast<HFONT>(wParam));
@@ -177,9 +219,15 @@ public:
             return 0;
         }
         case WM_KEYDOWN:
-            if (QKeyEvent* ke = dynamic_cast<QKeyEvent*>(this->CurrentEvent()); ke && ke->matches(QKeySequence::Copy)) {
-                Copy();
-                return 0;
+            if (QKeyEvent* ke = dynamic_cast<QKeyEvent*>(this->CurrentEvent())) {
+                if (ke->matches(QKeySequence::Copy)) {
+                    Copy();
+                    return 0;
+                }
+                // The platform's classic edit has no Ctrl+A; a program that wants one
+                // handles the key itself.
+                if (ke->matches(QKeySequence::SelectAll))
+                    return 0;
             }
             return this->RunBaseDefault();
         case WM_SYSKEYDOWN:
@@ -187,6 +235,7 @@ public:
                 return DefWindowProcW(h, msg, wParam, lParam);
             return this->RunBaseDefault();
         case WM_LBUTTONDOWN:
+            ShowTextSet();
             BeforeLeftPress(wParam);
             return this->RunBaseDefault();
         case WM_LBUTTONDBLCLK:
@@ -227,14 +276,22 @@ protected:
     virtual void ApplyStyle(DWORD style) = 0;
     // Before Qt's own handling of a press of the left button.
     virtual void BeforeLeftPress(WPARAM keys) { (void)keys; }
-    // Shows taken changes from `from` on until `budget` is spent; returns where it
-    // stopped.
-    virtual size_t ShowChanges(const EditState::Update& taken, size_t from, std::chrono::nanoseconds budget) = 0;
-    // Qt's selection on the state's, without scrolling: selecting does not scroll on
-    // the platform.
+    // Shows a text set, with the caret and the view at its start.
+    virtual void ShowText(std::u16string_view text) = 0;
+    // Puts what EM_REPLACESEL put in the window text in place of `sel` in Qt's text;
+    // `inPlace`: no line break around it was made or broken.
+    virtual void ReplaceInQt(EditSelection sel, std::u16string_view text, bool inPlace) = 0;
+    // Qt's selection on `sel`, without scrolling.
     virtual void SelectInQt(EditSelection sel) = 0;
     // The platform scrolls a replacement's caret into view.
     virtual void ScrollCaretIntoView() {}
+    virtual LRESULT FirstVisibleLine() const { return 0; }
+    virtual bool ScrollBy(int chars, int lines)
+    {
+        (void)chars;
+        (void)lines;
+        return false;  // a single-line edit scrolls no lines
+    }
     // At the end of each frame.
     virtual void FrameShown() {}
     // The selection Qt shows, in window-text positions (a line break is one character in
@@ -249,48 +306,68 @@ protected:
     bool OwnDrawn() const override { return false; }
     void BeforeBasePaint() override { RefreshColors(); }
 
+    // The window text as it now stands.
+    std::u16string WholeText() const { return m_state->Text(0, m_state->Length()); }
+
     // The widget's events: its frame first.
     bool event(QEvent* e) override { return m_frame.Event(e) || HostedWidget<Base>::event(e); }
 
-    // What the user sees selected, as the window text holds it: a click, a key and the
-    // context menu act on the text Qt shows, however many lines came in since. Qt shows
-    // the text as it stood before the changes it has yet to show; the state follows the
-    // selection through them. Only a text set since then leaves nothing to follow: the
-    // selection is then read back from what Qt shows.
+    // The text of the selection as the window text holds it. Before a text set that
+    // waits is shown, the document still shows the old text: what it shows selected is
+    // read back from it.
     std::u16string SelectedText()
     {
-        std::u16string text;
-        const auto unshown = std::span(m_taken.changes).subspan(m_shownUpTo);
-        if (m_state->TextOfShown(SelectionInQt(), unshown, &text))
-            return text;
-        return SelectedAsShown();
+        if (m_state->TextSetWaiting())
+            return SelectedAsShown();
+        const EditSelection sel = Selection();
+        return m_state->Text(static_cast<size_t>(sel.Start()), static_cast<size_t>(sel.End() - sel.Start()));
     }
 
 private:
-    // The frame: what changed since the last, for at most half a frame of the widget's
-    // screen. A worker can put lines on top faster than the document takes them; what is
-    // left goes in at the next frame, so the window stays responsive. One take per frame,
-    // so the selection is shown once per frame: showing it lays out the line it is on,
-    // and a line laid out and pushed down before anyone looked would keep its glyphs.
+    void ShowTextSet()
+    {
+        if (std::optional<std::u16string> text = m_state->TakeTextSet()) {
+            m_programSelection.reset();
+            ShowText(*text);
+        }
+    }
+
+    // The one selection. A position between the CR and the LF of a line break, which a
+    // program may select, shows at the end of the line in Qt; the positions the program
+    // gave are kept while Qt's selection is the one they showed as, so EM_GETSEL and a
+    // replacement get them back exactly.
+    void Select(EditSelection sel)
+    {
+        SelectInQt(sel);
+        m_programSelection = {sel, SelectionInQt()};
+    }
+    EditSelection Selection() const
+    {
+        const EditSelection shown = SelectionInQt();
+        if (m_programSelection && m_programSelection->shown.anchor == shown.anchor &&
+            m_programSelection->shown.caret == shown.caret)
+            return m_programSelection->set;
+        return shown;
+    }
+
     void ShowFrame()
     {
-        if (m_shownUpTo == m_taken.changes.size()) {
-            m_taken = m_state->TakeUpdate(std::move(m_taken));
-            m_shownUpTo = 0;
-            if (m_taken.Empty())
-                return;
-        }
-        m_shownUpTo = ShowChanges(m_taken, m_shownUpTo, m_frame.Period() / 2);
-        if (m_shownUpTo == m_taken.changes.size()) {
-            if (m_taken.selection)
-                SelectInQt(*std::exchange(m_taken.selection, std::nullopt));
-            if (std::exchange(m_taken.scrollToCaret, false))
-                ScrollCaretIntoView();
-        }
+        ShowTextSet();
         FrameShown();
-        // Either changes are left, or more may have come while these were shown: the
-        // next frame looks, and ends the chain with an empty take.
-        m_frame.Schedule();
+    }
+
+    // EM_SETSEL's range: -1 as the start takes the selection away and leaves the caret
+    // where it is; -1 (or past the end) as the end means the end of the text.
+    EditSelection Clamp(int start, int end) const
+    {
+        const int len = static_cast<int>(m_state->Length());
+        if (start == -1) {
+            const int caret = Selection().caret;
+            return {caret, caret};
+        }
+        if (end == -1 || end > len)
+            end = len;
+        return {std::clamp(start, 0, len), std::clamp(end, 0, len)};
     }
 
     void Copy()
@@ -303,6 +380,7 @@ private:
     void ShowContextMenu(const QPoint& global)
     {
         // The platform edit's menu, as far as a read-only box needs it.
+        ShowTextSet();
         QMenu menu(this);
         // In the user's language, as Qt words the same entries of its own edits' menus;
         // Qt's "Select All" has no mnemonic, the platform's English one has.
@@ -352,14 +430,15 @@ private:
 
     NextFrame m_frame{this, [this] { ShowFrame(); }};
     std::shared_ptr<EditState> m_state;
-    // Taken from the state, shown up to the change at m_shownUpTo.
-    EditState::Update m_taken;
-    size_t m_shownUpTo = 0;
+    struct ProgramSelection {
+        EditSelection set, shown;
+    };
+    std::optional<ProgramSelection> m_programSelection;
     QColor m_background, m_foreground;
 };
 
-// The multi-line edit: a document that takes the changes in place, a run of lines put on
-// top as one insert, and gives back the glyphs of the lines out of view.
+// The multi-line edit: a document that takes each replacement in place and gives back
+// the glyphs of the lines out of view.
 class MultiLineEdit final : public EditWidget<QPlainTextEdit> {
 public:
     explicit MultiLineEdit(QWidget* parent) : EditWidget<QPlainTextEdit>(parent, true)
@@ -401,58 +480,34 @@ protected:
         SetCursorKeepingView(c);
     }
 
-    size_t ShowChanges(const EditState::Update& taken, size_t from, std::chrono::nanoseconds budget) override
+    void ShowText(std::u16string_view text) override
     {
-        QScrollBar* hs = horizontalScrollBar();
-        QScrollBar* vs = verticalScrollBar();
-        int x = hs->value(), top = vs->value();
-        QTextDocument* doc = document();
-        int above = 0;  // lines that came in above the first line in view
-        auto onTop = [](const EditState::Change& c) { return !c.whole && c.at == 0 && c.removed == 0; };
-        QElapsedTimer clock;
-        clock.start();
-        const auto end = taken.changes.end();
-        auto run = taken.changes.begin() + static_cast<std::ptrdiff_t>(from);
-        while (run != end && std::chrono::nanoseconds(clock.nsecsElapsed()) < budget) {
-            if (run->whole) {
-                setPlainText(ToDisplay(taken.TextOf(*run)));
-                if (run->toTop)
-                    x = top = 0;
-                above = 0;
-                ++run;
-                continue;
-            }
-            // A run of lines put on top goes in as one insert, newest first: the
-            // document's bookkeeping (layout, scroll range, signals) once per run, not
-            // once per line.
-            constexpr std::ptrdiff_t kRun = 1024;
-            auto next = onTop(*run) ? std::find_if_not(run, run + std::min(kRun, end - run), onTop) : run + 1;
-            QString text;
-            qsizetype length = 0;
-            for (auto c = run; c != next; ++c)
-                length += static_cast<qsizetype>(c->length);
-            text.reserve(length);
-            for (auto c = next; c != run;)
-                AppendDisplay(text, taken.TextOf(*--c));
-            const int blocks = doc->blockCount();
-            const int start = DocumentPosition(static_cast<int>(run->at));
-            const bool aboveView = doc->findBlock(start).blockNumber() <= top + above;
+        setPlainText(ToDisplay(text));
+        horizontalScrollBar()->setValue(0);
+        verticalScrollBar()->setValue(0);
+    }
+
+    void ReplaceInQt(EditSelection sel, std::u16string_view text, bool inPlace) override
+    {
+        // The first line in view keeps its number, as on the platform, whatever Qt
+        // would do to keep its text in view.
+        const int x = horizontalScrollBar()->value(), top = verticalScrollBar()->value();
+        if (inPlace) {
             // Inside an edit block the cursor does not lay out the lines it is placed
             // on to find its x position: that layout would cost a shaping of the line
             // per insert, and the line would keep its glyphs for good.
-            QTextCursor c(doc);
+            QTextCursor c(document());
             c.beginEditBlock();
-            c.setPosition(start);
-            c.setPosition(DocumentPosition(static_cast<int>(run->at + run->removed)), QTextCursor::KeepAnchor);
-            c.insertText(text);
+            c.setPosition(DocumentPosition(sel.Start()));
+            c.setPosition(DocumentPosition(sel.End()), QTextCursor::KeepAnchor);
+            c.insertText(ToDisplay(text));
             c.endEditBlock();
-            if (aboveView)
-                above += doc->blockCount() - blocks;
-            run = next;
+        } else {
+            // A CR and an LF met or parted at its edges: the lines around it change too.
+            setPlainText(ToDisplay(WholeText()));
         }
-        hs->setValue(x);
-        vs->setValue(top > 0 ? top + above : 0);  // a scrolled view keeps its lines
-        return static_cast<size_t>(run - taken.changes.begin());
+        horizontalScrollBar()->setValue(x);
+        verticalScrollBar()->setValue(top);
     }
 
     void SelectInQt(EditSelection sel) override
@@ -463,11 +518,17 @@ protected:
         SetCursorKeepingView(c);
     }
 
-    // A view the user scrolled down stays where it is.
-    void ScrollCaretIntoView() override
+    void ScrollCaretIntoView() override { ensureCursorVisible(); }
+
+    // Lines as the platform counts them: with no wrapping, the scroll position is the
+    // number of the first line in view.
+    LRESULT FirstVisibleLine() const override { return firstVisibleBlock().blockNumber(); }
+
+    bool ScrollBy(int chars, int lines) override
     {
-        if (verticalScrollBar()->value() == 0 && textCursor().blockNumber() >= LinesInView())
-            ensureCursorVisible();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + chars * AverageCharWidth(font()));
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
+        return true;
     }
 
     void FrameShown() override { ReleaseUnseenLayouts(); }  // a paint need not come between two frames
@@ -580,7 +641,7 @@ private:
     std::vector<QTextCursor> m_inView;
 };
 
-// The single-line edit: each change is the whole line, shown anew.
+// The single-line edit: each change shows the whole line anew.
 class SingleLineEdit final : public EditWidget<QLineEdit> {
 public:
     explicit SingleLineEdit(QWidget* parent) : EditWidget<QLineEdit>(parent, false)
@@ -598,11 +659,15 @@ protected:
         setTextMargins((style & WS_BORDER) ? 1 : 0, 0, (style & WS_BORDER) ? 1 : 0, 0);
     }
 
-    size_t ShowChanges(const EditState::Update& taken, size_t from, std::chrono::nanoseconds) override
+    void ShowText(std::u16string_view text) override
     {
-        if (from < taken.changes.size())
-            setText(ToDisplay(taken.TextOf(taken.changes.back())));  // each is the whole line
-        return taken.changes.size();
+        setText(ToDisplay(text));
+        setCursorPosition(0);
+    }
+
+    void ReplaceInQt(EditSelection, std::u16string_view, bool) override
+    {
+        setText(ToDisplay(WholeText()));
     }
 
     void SelectInQt(EditSelection sel) override

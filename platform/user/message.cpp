@@ -234,13 +234,13 @@ using namespace quillet::user;
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     Owner owner;
-    std::shared_ptr<ControlState> onSendingThread;
-    if (!RouteOf(hWnd, Msg, &owner, &onSendingThread))
+    std::shared_ptr<ControlState> stateForSender;
+    if (!RouteOf(hWnd, Msg, &owner, &stateForSender))
         return 0;
     if (owner.thread == std::this_thread::get_id())
         return CallWindowChain(hWnd, Msg, wParam, lParam);
-    if (onSendingThread)
-        return onSendingThread->HandleMessage(Msg, wParam, lParam);
+    if (stateForSender)
+        return stateForSender->HandleMessage(Msg, wParam, lParam);
     return SendAcross(hWnd, owner.dispatcher, Msg, wParam, lParam, nullptr);
 }
 

@@ -25,10 +25,10 @@ public:
     void Schedule();
     // The widget's event handler offers each event first; true when it was the frame's.
     bool Event(QEvent* e);
+private:
     // The time between two frames of the widget's screen.
     std::chrono::nanoseconds Period() const;
 
-private:
     QWidget* m_widget;
     std::function<void()> m_show;
     QTimer* m_timer;

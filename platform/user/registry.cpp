@@ -41,7 +41,7 @@ WindowRecord* FindLocked(HWND hwnd)
 // thread. Each subclass is asked, through the registered message of
 // platform/layer_messages.h, on the owning thread while its object is whole: a sender
 // reads only the answer.
-std::vector<UINT> OnSendingThread(HWND hwnd, const ControlState* state, const std::vector<Subclass>& subclasses)
+std::vector<UINT> MessagesForSendingThread(HWND hwnd, const ControlState* state, const std::vector<Subclass>& subclasses)
 {
     static const UINT passesBy = RegisterWindowMessageW(QUILLET_PASSES_BY_MESSAGE_NAME);
     std::vector<UINT> messages;
@@ -66,7 +66,7 @@ HWND RegisterWindow(std::unique_ptr<WindowRecord> record)
     HWND h = reinterpret_cast<HWND>(g_nextId);
     record->hwnd = h;
     record->ownerThread = std::this_thread::get_id();
-    record->onSendingThread = OnSendingThread(h, record->state.get(), record->subclasses);
+    record->sendingThreadMessages = MessagesForSendingThread(h, record->state.get(), record->subclasses);
     g_order.push_back(h);
     g_windows.emplace(g_nextId, std::move(record));
     return h;
@@ -97,15 +97,15 @@ bool OwnerOf(HWND hwnd, Owner* owner)
     return true;
 }
 
-bool RouteOf(HWND hwnd, UINT msg, Owner* owner, std::shared_ptr<ControlState>* onSendingThread)
+bool RouteOf(HWND hwnd, UINT msg, Owner* owner, std::shared_ptr<ControlState>* stateForSender)
 {
     std::lock_guard lock(g_mutex);
     const WindowRecord* rec = FindLocked(hwnd);
     if (!rec)
         return false;
     *owner = {rec->ownerThread, rec->dispatcher};
-    if (std::ranges::find(rec->onSendingThread, msg) != rec->onSendingThread.end())
-        *onSendingThread = rec->state;
+    if (std::ranges::find(rec->sendingThreadMessages, msg) != rec->sendingThreadMessages.end())
+        *stateForSender = rec->state;
     return true;
 }
 
@@ -181,12 +181,12 @@ void SubclassesChanged(HWND hwnd)
     if (!rec)
         return;
     const std::vector<Subclass> subclasses = rec->subclasses;
-    std::vector<UINT> onSendingThread = OnSendingThread(hwnd, rec->state.get(), subclasses);
+    std::vector<UINT> messages = MessagesForSendingThread(hwnd, rec->state.get(), subclasses);
     rec = Lookup(hwnd);
     if (!rec)
         return;
     std::lock_guard lock(g_mutex);
-    rec->onSendingThread = std::move(onSendingThread);
+    rec->sendingThreadMessages = std::move(messages);
 }
 
 namespace {

@@ -46,7 +46,7 @@ struct WindowRecord {
     // Read from any thread under the registry's lock: the control's state, and those of
     // the messages it handles that run on the thread that sends them.
     std::shared_ptr<ControlState> state;
-    std::vector<UINT> onSendingThread;
+    std::vector<UINT> sendingThreadMessages;
 
     HWND parent = nullptr;  // child windows: the parent; top-level windows: null
     HWND owner = nullptr;   // top-level windows: the owner
@@ -101,7 +101,7 @@ struct Owner {
 bool OwnerOf(HWND hwnd, Owner* owner);
 // The same for one message, and the control's state when that message runs on the
 // sending thread (null: it runs on the owning thread).
-bool RouteOf(HWND hwnd, UINT msg, Owner* owner, std::shared_ptr<ControlState>* onSendingThread);
+bool RouteOf(HWND hwnd, UINT msg, Owner* owner, std::shared_ptr<ControlState>* stateForSender);
 // The window of a widget (or of its nearest ancestor that is a window), or null.
 HWND WindowFromWidget(const QWidget* widget);
 // Child windows in creation (template) order.

@@ -110,6 +110,9 @@ constexpr UINT VK_DOWN = 0x28;
 constexpr UINT VK_DELETE = 0x2E;
 constexpr UINT VK_F4 = 0x73;
 constexpr UINT VK_F10 = 0x79;
+// The state of Shift, Ctrl or Alt as the key message being handled found it: the high
+// bit set while the key is down. Other keys read as up.
+SHORT GetKeyState(int nVirtKey);
 
 // Hit-test codes.
 constexpr LRESULT HTERROR = -2;
@@ -245,9 +248,11 @@ constexpr UINT STN_CLICKED = 0;
 // Edit messages.
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_LINESCROLL = 0x00B6;
 constexpr UINT EM_GETLINECOUNT = 0x00BA;
 constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_SETLIMITTEXT = 0x00C5;
+constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_SETTABSTOPS = 0x00CB;
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;

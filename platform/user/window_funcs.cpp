@@ -7,6 +7,7 @@
 #include <QtWidgets/QWidget>
 
 #include "platform/user/dialog_p.h"
+#include "platform/user/input_p.h"
 #include "platform/user/message_p.h"
 #include "platform/user/registry_p.h"
 #include "platform/user/window_class_p.h"
@@ -291,4 +292,11 @@ LONG SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong)
         rec->host->StyleChanged(oldStyle, oldEx);
         return previous;
     }));
+}
+
+SHORT GetKeyState(int nVirtKey)
+{
+    const bool down = (nVirtKey == VK_SHIFT && KeyShift()) || (nVirtKey == VK_CONTROL && KeyControl()) ||
+                      (nVirtKey == VK_MENU && KeyAlt());
+    return down ? static_cast<SHORT>(0x8000) : 0;
 }

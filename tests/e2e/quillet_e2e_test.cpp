@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <thread>
 
 #include "tests/e2e/x_session.h"
@@ -281,6 +283,78 @@ TEST_F(QuilletE2eTest, ASizeForcedFromOutsideLeavesTheMainWindowAsItWas)
     ASSERT_TRUE(exit) << "Esc did not close the window";
     m_pid = -1;
     EXPECT_EQ(*exit, 0);
+}
+
+// The user clicks and drags selections in the result box while a folder hashes, as
+// one does to read and copy the first results: every line is right and none is lost.
+// The folder is named several times, so the run lasts long enough for the mouse.
+TEST_F(QuilletE2eTest, ClicksAndSelectionsDuringARunLeaveEveryLineRight)
+{
+    constexpr int kFiles = 1600, kPasses = 20;
+    const fs::path dir = m_data / "many";
+    fs::create_directory(dir);
+    std::mt19937 random(11);
+    for (int i = 0; i < kFiles; ++i) {
+        std::string content(2048 + random() % 3072, '\0');
+        for (char& c : content)
+            c = static_cast<char>(random());
+        WriteFile(dir / ("file " + std::to_string(i) + ".dat"), content);
+    }
+    // One md5sum for the whole folder.
+    std::map<std::string, std::string> md5;
+    const quillet::e2e::RunResult sums =
+        quillet::e2e::Run({"sh", "-c", "cd \"$0\" && md5sum -- *", dir.native()}, {"PATH=/usr/bin:/bin"});
+    for (size_t at = 0; at < sums.out.size();) {
+        const size_t end = sums.out.find('\n', at);
+        const std::string line = sums.out.substr(at, end - at);
+        if (line.size() > 34) {
+            std::string hex = line.substr(0, 32);
+            std::transform(hex.begin(), hex.end(), hex.begin(), [](unsigned char c) { return std::toupper(c); });
+            md5[line.substr(34)] = hex;
+        }
+        at = end == std::string::npos ? sums.out.size() : end + 1;
+    }
+    ASSERT_EQ(md5.size(), static_cast<size_t>(kFiles));
+    std::string expected;
+    const std::vector<std::string> order = ListingOrder(dir);
+    for (int pass = 0; pass < kPasses; ++pass)
+        for (const std::string& name : order) {  // newest first
+            const std::string line = md5[name] + "\t" + name;
+            expected = expected.empty() ? line : line + "\r\n" + expected;
+        }
+
+    std::vector<std::string> argv = {QUILLET_BINARY};
+    for (int pass = 0; pass < kPasses; ++pass)
+        argv.push_back(dir.native());
+    m_pid = quillet::e2e::Spawn(argv, ProgramEnv(), m_data.native());
+    ASSERT_GT(m_pid, 0);
+    std::optional<XServer::Window> w = m_x->WaitForWindow(m_pid, 20s);
+    ASSERT_TRUE(w) << "no window showed";
+    m_x->Xdotool({"windowfocus", "--sync", w->id});
+
+    // Points inside the box, clear of its scroll bar.
+    auto inBox = [&] {
+        const double x = 12 + static_cast<double>(random() % 280), y = 44 + static_cast<double>(random() % 64);
+        return std::pair(std::to_string(w->x + static_cast<int>(x * w->width / kMainCx)),
+                         std::to_string(w->y + static_cast<int>(y * w->height / kMainCy)));
+    };
+    for (int i = 0; i < 30; ++i) {
+        const auto [x1, y1] = inBox();
+        if (i % 4 == 3) {
+            const auto [x2, y2] = inBox();
+            m_x->Xdotool({"mousemove", x1, y1, "mousedown", "1", "mousemove", x2, y2, "sleep", "0.02", "mouseup", "1"});
+        } else {
+            m_x->Xdotool({"mousemove", x1, y1, "click", "1"});
+        }
+    }
+    const std::string copied = CopyResults(*w, expected);
+    EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n') + 1, kFiles * kPasses) << "lines lost or split";
+    EXPECT_TRUE(copied == expected) << "a line is wrong, lost or out of place";
+
+    m_x->Xdotool({"key", "Escape"});
+    std::optional<int> exit = quillet::e2e::WaitExit(m_pid, 10s);
+    ASSERT_TRUE(exit) << "Esc did not close the window";
+    m_pid = -1;
 }
 
 }  // namespace

@@ -23,12 +23,13 @@ TEST(MainWindowQueue, CommandLinePathsThenADropAreHashedInArrivalOrder)
     ProbeDlg dlg;
     dlg.m_initialPaths = {Wide(files[0]), Wide(files[1]), Wide(files[2])};
     bool dropped = false;
+    std::u16string box;
     RunWindow(dlg, [&] {
         if (!dropped) {
             dlg.Drop({Wide(files[3]), Wide(files[4])});
             dropped = true;
         }
-        return dlg.m_log->Count() == 5;
+        return dlg.ResultsShown(5, &box);
     });
 
     auto results = dlg.m_log->Snapshot();
@@ -40,7 +41,7 @@ TEST(MainWindowQueue, CommandLinePathsThenADropAreHashedInArrivalOrder)
         std::u16string line = Line(results[i].md5, Wide(files[i].filename()));
         expectedBox = expectedBox.empty() ? line : line + u"\r\n" + expectedBox;
     }
-    EXPECT_EQ(results[4].boxText, expectedBox);
+    EXPECT_EQ(box, expectedBox);
 }
 
 TEST(MainWindowQueue, TheSamePathTwiceGivesTwoLines)
@@ -48,17 +49,18 @@ TEST(MainWindowQueue, TheSamePathTwiceGivesTwoLines)
     TempTree tree;
     auto file = tree.File("twice.bin", "twice");
     ProbeDlg dlg;
+    std::u16string box;
     RunWindow(dlg, [&, dropped = false]() mutable {
         if (!dropped) {
             dlg.Drop({Wide(file), Wide(file)});
             dropped = true;
         }
-        return dlg.m_log->Count() == 2;
+        return dlg.ResultsShown(2, &box);
     });
     auto results = dlg.m_log->Snapshot();
     ASSERT_EQ(results.size(), 2u);
     std::u16string line = Line(ReferenceMd5("twice"), u"twice.bin");
-    EXPECT_EQ(results[1].boxText, line + u"\r\n" + line);
+    EXPECT_EQ(box, line + u"\r\n" + line);
 }
 
 // At the end of OnInitDialog the worker cannot have taken a path yet, so the queue and

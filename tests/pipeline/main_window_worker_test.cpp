@@ -35,7 +35,8 @@ TEST(MainWindowWorker, ResultBoxHoldsNewestFirstJoinedByCrLf)
     dlg.m_initialPaths = {Wide(one), Wide(two), Wide(three)};
     std::u16string hint;
     dlg.m_afterInit = [&](ProbeDlg& d) { hint = d.PathText(); };
-    RunWindow(dlg, [&] { return dlg.m_log->Count() == 3; });
+    std::u16string box;
+    RunWindow(dlg, [&] { return dlg.ResultsShown(3, &box); });
 
     EXPECT_EQ(hint, u"拖动文件或目录到窗口来计算MD5");
     const std::u16string l1 = ReferenceMd5("1") + u"\tone";
@@ -43,9 +44,7 @@ TEST(MainWindowWorker, ResultBoxHoldsNewestFirstJoinedByCrLf)
     const std::u16string l3 = u"D41D8CD98F00B204E9800998ECF8427E\tthree.dat";
     auto results = dlg.m_log->Snapshot();
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].boxText, l1);
-    EXPECT_EQ(results[1].boxText, l2 + u"\r\n" + l1);
-    EXPECT_EQ(results[2].boxText, l3 + u"\r\n" + l2 + u"\r\n" + l1);
+    EXPECT_EQ(box, l3 + u"\r\n" + l2 + u"\r\n" + l1);
 }
 
 TEST(MainWindowWorker, BarRunsFromZeroToAThousandAndRestsAtZero)
@@ -88,9 +87,10 @@ TEST(MainWindowWorker, FolderGivesOneLinePerFileDirectlyInside)
 
     ProbeDlg dlg;
     dlg.m_initialPaths = {Wide(dir), Wide(sentinel)};
+    std::u16string box;
     RunWindow(dlg, [&] {
         auto r = dlg.m_log->Snapshot();
-        return !r.empty() && r.back().path == Wide(sentinel);
+        return !r.empty() && r.back().path == Wide(sentinel) && dlg.ResultsShown(r.size(), &box);
     });
 
     auto results = dlg.m_log->Snapshot();
@@ -99,7 +99,7 @@ TEST(MainWindowWorker, FolderGivesOneLinePerFileDirectlyInside)
     for (size_t i = 0; i < 3; ++i)
         paths.insert(results[i].path);
     EXPECT_EQ(paths, (std::set<std::u16string>{Wide(dir / "a.txt"), Wide(dir / ".hidden"), Wide(dir / "noext")}));
-    for (const auto& line : Lines(results[3].boxText))
+    for (const auto& line : Lines(box))
         lines.insert(line);
     EXPECT_EQ(lines, (std::set<std::u16string>{ReferenceMd5("a") + u"\ta.txt", ReferenceMd5("hidden") + u"\t.hidden",
                                                 ReferenceMd5("no extension") + u"\tnoext",
@@ -118,14 +118,15 @@ TEST(MainWindowWorker, RelativeFolderGivesAbsolutePathsAndBareNames)
 
     ProbeDlg dlg;
     dlg.m_initialPaths = {u"rel", u"loose.txt"};
-    RunWindow(dlg, [&] { return dlg.m_log->Count() == 2; });
+    std::u16string box;
+    RunWindow(dlg, [&] { return dlg.ResultsShown(2, &box); });
     std::filesystem::current_path(before);
 
     auto results = dlg.m_log->Snapshot();
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].path, Wide(tree.Root() / "rel" / "x.txt"));
     EXPECT_EQ(results[1].path, u"loose.txt");
-    EXPECT_EQ(results[1].boxText, ReferenceMd5("loose") + u"\tloose.txt\r\n" + ReferenceMd5("x") + u"\tx.txt");
+    EXPECT_EQ(box, ReferenceMd5("loose") + u"\tloose.txt\r\n" + ReferenceMd5("x") + u"\tx.txt");
 }
 
 TEST(MainWindowWorker, EmptyFolderAndMissingPathGiveNothing)
@@ -254,12 +255,13 @@ TEST(MainWindowWorker, AwkwardNamesAreHashedOnceAndShownOnOneLine)
     dropped.push_back(Wide(dir));
 
     ProbeDlg dlg;
+    std::u16string box;
     RunWindow(dlg, [&, done = false]() mutable {
         if (!done) {
             dlg.Drop(dropped);
             done = true;
         }
-        return dlg.m_log->Count() == 2 * names.size();
+        return dlg.ResultsShown(2 * names.size(), &box);
     });
 
     auto results = dlg.m_log->Snapshot();
@@ -271,7 +273,7 @@ TEST(MainWindowWorker, AwkwardNamesAreHashedOnceAndShownOnOneLine)
         expected.insert(line);
         EXPECT_EQ(results[i].path, dropped[i]) << "the path reaches the digester unchanged";
     }
-    for (const auto& line : Lines(results.back().boxText))
+    for (const auto& line : Lines(box))
         got.insert(line);
     EXPECT_EQ(got, expected);
 }

@@ -33,20 +33,26 @@ BOOL ProbeDlg::OnInitDialog()
     return result;
 }
 
-// Runs on the worker: the box is read with a message, as the worker does itself.
+// Runs on the worker.
 void ProbeDlg::OnResult(LPCWSTR path, LPCWSTR md5Text)
 {
     CQuilletDlg::OnResult(path, md5Text);
-    std::u16string box;
-    HWND hBox = m_workerHandles.hWndResult;
-    int length = ::GetWindowTextLengthW(hBox);
-    if (length > 0) {
-        box.resize(static_cast<size_t>(length) + 1);
-        int got = ::GetWindowTextW(hBox, box.data(), length + 1);
-        box.resize(static_cast<size_t>(got));
-    }
     std::lock_guard<std::mutex> lock(m_log->mutex);
-    m_log->entries.push_back({path, md5Text, box});
+    m_log->entries.push_back({path, md5Text});
+}
+
+bool ProbeDlg::ResultsShown(size_t n, std::u16string* box)
+{
+    if (m_log->Count() != n)
+        return false;
+    const std::u16string text = ResultText();
+    size_t lines = text.empty() ? 0 : 1;
+    for (size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", at + 2))
+        ++lines;
+    if (lines != n)
+        return false;
+    *box = text;
+    return true;
 }
 
 void ProbeDlg::OnDropFiles(HDROP hDropInfo)

@@ -17,7 +17,6 @@ struct ResultLog {
     struct Entry {
         std::u16string path;
         std::u16string md5;
-        std::u16string boxText;  // the result box right after this result went in
     };
     std::mutex mutex;
     std::vector<Entry> entries;
@@ -55,6 +54,10 @@ public:
     // Observers; on the window's thread.
     std::u16string ResultText() const { return ItemText(IDC_EDIT_RESULT); }
     std::u16string PathText() const { return ItemText(IDC_EDIT_PATH); }
+    // Whether `n` results have been handed over and the box shows a line for each; the
+    // box's text then goes to `box`. Lines go in on this thread a moment after the worker
+    // handed them over.
+    bool ResultsShown(size_t n, std::u16string* box);
     int BarPos() const { return static_cast<int>(::SendMessageW(::GetDlgItem(m_hWnd, IDC_PROGRESS), PBM_GETPOS, 0, 0)); }
     PBRANGE BarRange() const;
     size_t QueuedCount();

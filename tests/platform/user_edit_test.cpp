@@ -254,8 +254,6 @@ TEST_F(EditTest, SelectionMessagesAsThePlatformsEdit)
     }
 }
 
-// A worker puts a line on top every few dozen microseconds. The window text has each at
-// once; the document takes a burst of them in one change at the box's next frame.
 // As the platform's edit: a replacement stops at the limit, cut off at its end; setting
 // the text does not; 0 lifts the limit as far as each kind of edit goes.
 TEST_F(EditTest, ReplacementsStopAtTheLimitAndSettingTheTextDoesNot)
@@ -290,40 +288,9 @@ TEST_F(EditTest, ReplacementsStopAtTheLimitAndSettingTheTextDoesNot)
     EXPECT_EQ(Lines(), QStringList{"abcdefg"}) << "the document shows the window text";
 }
 
-TEST_F(EditTest, LinesPutOnTopReachTheDocumentTogether)
-{
-    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
-    SetWindowTextW(box, u"first");
-    Lines();
-    int changes = 0;
-    QObject::connect(edit->document(), &QTextDocument::contentsChange, [&] { ++changes; });
-    std::u16string expected = u"first";
-    QStringList lines{"first"};
-    for (int i = 0; i < 30; ++i) {
-        std::u16string line = u"L" + QString::number(i).toStdU16String();
-        std::u16string insert = line + u"\r\n";
-        SendMessageW(box, EM_SETSEL, 0, 0);
-        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
-        expected.insert(0, insert);
-        lines.prepend(QString::fromStdU16String(line));
-        ASSERT_EQ(Text(box), expected);
-    }
-    EXPECT_EQ(Selection(), std::pair(DWORD{5}, DWORD{5}));  // after "L29" CR LF
-    // Left alone, the box shows them at its next frame.
-    ASSERT_TRUE(WaitUntil([&] { return edit->document()->blockCount() == 31; }));
-    EXPECT_EQ(Lines(), lines);
-    EXPECT_EQ(changes, 1);
-    // The program's later selection, made before the document took the lines, holds.
-    SendMessageW(box, EM_SETSEL, 0, 0);
-    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"top\r\n"));
-    SendMessageW(box, EM_SETSEL, 0, 0);
-    EXPECT_EQ(Selection(), std::pair(DWORD{0}, DWORD{0}));
-    EXPECT_EQ(Lines().first(), "top");
-}
-
-// A burst bigger than one frame takes: the document takes it over several frames, the
-// lines in order, and a text set in the middle of it replaces what came before.
-TEST_F(EditTest, ABurstReachesTheDocumentInOrderOverSeveralFrames)
+// Many lines one after another: the document has them in order, and a text set in the
+// middle of them replaces what came before.
+TEST_F(EditTest, ManyLinesReachTheDocumentInOrder)
 {
     auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
     auto burst = [&](int from, int to) {
@@ -418,66 +385,6 @@ TEST_F(EditTest, LinesShownBeforeTheTextIsSetAnewAreNotTouchedAfter)
     }
 }
 
-// A click, a key and a copy act on what the box shows, without bringing in first the
-// lines that wait to be shown: a burst bigger than a frame takes keeps coming in a
-// frame's budget at a time, and a copy gives what the user selected exactly as the
-// window text holds it, however many lines came in above it since.
-TEST_F(EditTest, CopyDuringABurstGivesWhatTheUserSelected)
-{
-    constexpr int kLines = 30000;  // many frames' worth
-    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
-    SetWindowTextW(box, u"older\r\nli\rnes\r\nbelow");
-    Lines();
-    edit->setFocus();
-    // The user's selection, in the document's positions: as the mouse would make it.
-    auto selectInQt = [&](int from, int to) {
-        QTextCursor c(edit->document());
-        c.setPosition(from);
-        c.setPosition(to, QTextCursor::KeepAnchor);
-        edit->setTextCursor(c);
-    };
-    auto copy = [&] {
-        QGuiApplication::clipboard()->clear();
-        QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
-        return QGuiApplication::clipboard()->text();
-    };
-    selectInQt(6, 15);  // "li" to "be", across the picture of the CR and a line break
-    for (int i = 0; i < kLines; ++i)
-        Prepend(u"line " + QString::number(i).toStdU16String());
-    EXPECT_EQ(copy(), QString::fromUtf16(u"li\rnes\r\nbe")) << "with every line waiting";
-    EXPECT_EQ(edit->document()->blockCount(), 3) << "the key brought no line in";
-
-    ASSERT_TRUE(WaitUntil([&] { return edit->document()->blockCount() > 3; }));
-    ASSERT_LT(edit->document()->blockCount(), kLines + 3) << "a frame showed more than its budget";
-    const int older = edit->document()->lastBlock().previous().previous().position();
-    selectInQt(older, older + 5);
-    EXPECT_EQ(copy(), "older") << "with lines taken and not yet shown";
-    EXPECT_EQ(Lines().size(), kLines + 3);
-}
-
-// Past a bound, a worker that puts lines in waits for the window's thread to take them.
-// A window's thread that waits for that worker instead (it stops the worker before it
-// destroys the window) takes nothing meanwhile: the worker must not wait on it for good.
-TEST_F(EditTest, AWindowThreadWaitingForAWorkerIsNotWaitedOnForGood)
-{
-    constexpr int kLines = 20000;  // past what may wait
-    std::promise<void> sent;
-    std::future<void> allSent = sent.get_future();
-    std::thread worker([&] {
-        for (int i = 0; i < kLines; ++i)
-            Prepend(u"line " + QString::number(i).toStdU16String());
-        sent.set_value();
-    });
-    const bool ended = allSent.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    if (!ended) {
-        DestroyWindow(std::exchange(dlg, nullptr));  // lets the worker go, so the test can end
-    }
-    worker.join();
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(SendMessageW(box, EM_GETLINECOUNT, 0, 0), kLines);
-    EXPECT_EQ(Lines().size(), kLines);
-}
-
 // Many lines put on top one at a time, as the result box gets them: the text and what
 // Select All and Copy give are the same, byte for byte, and selections far down the
 // text land where they should.
@@ -501,7 +408,7 @@ TEST_F(EditTest, ManyPrependedLinesCopyExactly)
     w->setFocus();
     QGuiApplication::clipboard()->clear();
     EXPECT_EQ(Lines().size(), kLines);
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    SendMessageW(box, EM_SETSEL, 0, -1);
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString::fromStdU16String(expected));
 
@@ -514,47 +421,77 @@ TEST_F(EditTest, ManyPrependedLinesCopyExactly)
     EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString::fromStdU16String(expected.substr(start, length)));
 }
 
-// The result box gets its lines with EM_SETSEL(0, 0) + EM_REPLACESEL while the user
-// reads it. A click between the two messages moves what the user sees, never where the
-// line goes; the box then shows the program's caret, as the platform's edit does. A
-// view scrolled down keeps its lines; one at the top keeps showing the newest.
-TEST_F(EditTest, ClicksAndScrollingLeaveTheLinesInOrder)
+// One selection, as on the platform: what the user selects with the mouse and keys is
+// what EM_GETSEL reads and what EM_REPLACESEL replaces, and EM_SETSEL shows at once as
+// the user's selection. So a click between a program's EM_SETSEL and its EM_REPLACESEL
+// moves where the text goes.
+TEST_F(EditTest, TheUsersSelectionIsTheOneSelection)
 {
     auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
-    struct Case {
-        const char* what;
-        int scrollTo;
-        int firstAfter;
-    } cases[] = {{"scrolled down", 120, 121}, {"at the top", 0, 0}};
-    for (const Case& c : cases) {
-        SetWindowTextW(box, u"");
-        std::u16string text;
-        for (int i = 0; i < 300; ++i) {
-            std::u16string line = u"line " + std::u16string(1, u'A' + i % 26);
-            Prepend(line);
-            text = text.empty() ? line : line + u"\r\n" + text;
-        }
-        Lines();
-        edit->verticalScrollBar()->setValue(c.scrollTo);
-        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
-        QTest::keyClick(edit, Qt::Key_Down, Qt::ShiftModifier);
-        ASSERT_TRUE(edit->textCursor().hasSelection()) << c.what;
-        ASSERT_EQ(edit->verticalScrollBar()->value(), c.scrollTo) << c.what;
-        // The program's selection is its own: the user's click did not move it.
-        EXPECT_EQ(Selection(), std::pair(DWORD{6 + 2}, DWORD{6 + 2})) << c.what;
+    SetWindowTextW(box, u"first\r\nsecond\r\nthird");
+    Lines();
+    edit->setFocus();
+    auto at = [&](int block, int column) {
+        QTextCursor c(edit->document());
+        c.setPosition(edit->document()->findBlockByNumber(block).position() + column);
+        return edit->cursorRect(c).center();
+    };
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, at(1, 2));
+    EXPECT_EQ(Selection(), std::pair(DWORD{7 + 2}, DWORD{7 + 2})) << "the click's caret";
+    QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(Selection(), std::pair(DWORD{9}, DWORD{11})) << "the keys' selection";
 
-        SendMessageW(box, EM_SETSEL, 0, 0);
-        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
-        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"newest\r\n"));
-        text = u"newest\r\n" + text;
-        EXPECT_EQ(Text(box), text) << c.what;
-        EXPECT_EQ(Lines().first(), "newest") << c.what;
-        EXPECT_EQ(edit->verticalScrollBar()->value(), c.firstAfter) << c.what;
-        // From the box's next frame on, Qt's cursor is the program's caret.
-        EXPECT_FALSE(edit->textCursor().hasSelection()) << c.what;
-        EXPECT_EQ(edit->textCursor().position(), 7) << c.what;  // "newest" and its line break
-    }
+    SendMessageW(box, EM_SETSEL, 0, 5);
+    EXPECT_EQ(edit->textCursor().selectedText(), "first") << "EM_SETSEL is the selection the user sees";
+
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, at(2, 0));
+    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"new\r\n"));
+    EXPECT_EQ(Text(box), u"first\r\nsecond\r\nnew\r\nthird") << "the text goes where the user clicked";
+    EXPECT_EQ(Selection(), std::pair(DWORD{20}, DWORD{20}));
+}
+
+// The view as the platform's edit keeps it: the first line in view stays the same line
+// number when text goes in above it (so it shows other text), a replacement brings its
+// caret into view, and EM_LINESCROLL moves the view by lines, no further than the text.
+TEST_F(EditTest, TheFirstVisibleLineAndLineScrollAsThePlatformsEdit)
+{
+    auto* edit = static_cast<QPlainTextEdit*>(WidgetOf(box));
+    std::u16string text;
+    for (int i = 0; i < 300; ++i)
+        text += (i ? u"\r\nline " : u"line ") + QString::number(i).toStdU16String();
+    SetWindowTextW(box, text.c_str());
+    Lines();
+    EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(box, EM_LINESCROLL, 0, 120), TRUE);
+    EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 120);
+    EXPECT_EQ(edit->cursorForPosition(QPoint(1, 1)).block().text(), "line 120") << "what the user sees";
+    SendMessageW(box, EM_LINESCROLL, 0, -20);
+    EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 100);
+    SendMessageW(box, EM_LINESCROLL, 0, -1000);
+    EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "no further than the start";
+    SendMessageW(box, EM_LINESCROLL, 0, 100000);
+    const auto last = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_GT(last, 250);
+    EXPECT_LT(last, 300) << "no further than the end";
+
+    // Text in above the view, with the caret of the replacement in view: the line
+    // number stays.
+    SendMessageW(box, EM_LINESCROLL, 0, 100 - static_cast<int>(last));
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"a\r\nb\r\n"));
+    EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 2) << "the caret, at line 2, was brought into view";
+    SendMessageW(box, EM_LINESCROLL, 0, 98);
+    SendMessageW(box, EM_SETSEL, 7, 7);  // in line 2; selecting does not scroll
+    EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 100);
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 100);
+    SendMessageW(box, EM_SETSEL, 50000, 50000);
+    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u""));
+    EXPECT_GT(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 100) << "the caret at the end was brought into view";
+    // A single-line edit scrolls no lines.
+    EXPECT_EQ(SendMessageW(line, EM_LINESCROLL, 0, 1), FALSE);
 }
 
 // The platform's edit has no text drag: a press on the selection starts a new selection
@@ -620,12 +557,13 @@ TEST_F(EditTest, CopyPutsTheSelectionAsTheBoxHoldsItOnTheClipboard)
         QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf16(c.expected)) << c.start;
     }
-    // Ctrl+A selects everything of the read-only box.
-    SendMessageW(box, EM_SETSEL, 0, 0);
-    Lines();
+    // The platform's classic edit has no Ctrl+A of its own (a program that wants one
+    // handles the key): the selection stays as it was.
+    SendMessageW(box, EM_SETSEL, 3, 6);
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), std::pair(DWORD{3}, DWORD{6}));
     QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdU16String(text));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("one"));
 }
 
 TEST_F(EditTest, RightClickOffersCopyAndSelectAll)

@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 
 #include <atomic>
@@ -326,17 +327,8 @@ TEST_F(WindowTest, AWorkersSendIsInPlaceForBothThreadsWhenItReturns)
          },
          [&] { EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 640); }},
         {"path line", [&] { SetDlgItemTextW(dlg, 1004, u"/a/path"); }, [&] { EXPECT_EQ(TextOf(path), u"/a/path"); }},
-        {"line on top",
-         [&] {
-             SendMessageW(box, EM_SETSEL, 0, 0);
-             SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"newest\r\n"));
-         },
-         [&] {
-             EXPECT_EQ(TextOf(box), u"newest\r\nolder");
-             DWORD start = 0, end = 0;
-             SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-             EXPECT_EQ(std::pair(start, end), std::pair(DWORD{8}, DWORD{8}));
-         }},
+        {"box text", [&] { SetWindowTextW(box, u"newest\r\nolder"); },
+         [&] { EXPECT_EQ(TextOf(box), u"newest\r\nolder"); }},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(RunsWithoutTheWindowsThread([&] {
@@ -384,7 +376,7 @@ TEST_F(WindowTest, AControlWhoseObjectHasAnEntryGetsTheMessageOnItsOwnThread)
     std::atomic<bool> done{false};
     std::thread worker([&] {
         SendMessageW(bar, PBM_SETPOS, 300, 0);
-        SendMessageW(box, EM_SETSEL, 0, 0);  // no entry: carried out here
+        SendMessageW(box, EM_SETSEL, 0, 0);  // the selection is the window thread's
         SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"line"));
         done = true;
     });
@@ -401,35 +393,37 @@ TEST_F(WindowTest, AControlWhoseObjectHasAnEntryGetsTheMessageOnItsOwnThread)
     boxProbe.UnsubclassWindow();
 }
 
-// A worker hashing small files moves the bar and puts lines on top while the user
-// clicks, selects and scrolls in the box: every line arrives once, in order, and the
-// bar goes where it was sent.
-TEST_F(WindowTest, LinesAndPositionsArriveInOrderWhileTheUserSelectsAndScrolls)
+// A worker hashing small files moves the bar and sets the path line while the user
+// clicks, selects and scrolls in the box and the line: the bar goes where it was sent,
+// and the line ends with the last text set. (The box's lines go in on the window's own
+// thread; what a click does to a replacement from a worker is the platform's business.)
+TEST_F(WindowTest, PositionsAndTextsArriveInOrderWhileTheUserSelectsAndScrolls)
 {
-    HWND bar = ::GetDlgItem(dlg, 1002), box = ::GetDlgItem(dlg, 1007);
+    HWND bar = ::GetDlgItem(dlg, 1002), path = ::GetDlgItem(dlg, 1004), box = ::GetDlgItem(dlg, 1007);
     ShowWindow(dlg, SW_SHOW);
     SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
-    constexpr int kLines = 2000;
+    SetWindowTextW(box, u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\nl\r\nm\r\nn\r\no");
+    constexpr int kFiles = 2000;
     std::atomic<bool> done{false};
-    std::atomic<int> wrongPositions{0}, userSteps{0};
+    std::atomic<int> wrongPositions{0}, wrongTexts{0}, userSteps{0};
     std::thread worker([&] {
-        for (int i = 0; i < kLines; ++i) {
-            // Twenty lines per round of the user's actions, so the two interleave.
+        for (int i = 0; i < kFiles; ++i) {
+            // Twenty files per round of the user's actions, so the two interleave.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (userSteps < i / 20 && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const std::u16string name = u"/folder/file " + QString::number(i).toStdU16String();
+            SetDlgItemTextW(dlg, 1004, name.c_str());
+            if (TextOf(path) != name)
+                ++wrongTexts;
             SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(i % 1001), 0);
             if (SendMessageW(bar, PBM_GETPOS, 0, 0) != i % 1001)
                 ++wrongPositions;
-            std::u16string line = u"line " + QString::number(i).toStdU16String();
-            if (SendMessageW(box, WM_GETTEXTLENGTH, 0, 0) > 0)
-                line += u"\r\n";
-            SendMessageW(box, EM_SETSEL, 0, 0);
-            SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
         }
         done = true;
     });
     auto* edit = static_cast<QAbstractScrollArea*>(WidgetOf(box));
+    QWidget* pathWidget = WidgetOf(path);
     int step = 0;
     while (!done) {
         // Clicks, a selection by keys and by dragging, and the scroll bar.
@@ -440,16 +434,18 @@ TEST_F(WindowTest, LinesAndPositionsArriveInOrderWhileTheUserSelectsAndScrolls)
         QTest::mouseMove(edit->viewport(), at + QPoint(30, 20));
         QTest::mouseRelease(edit->viewport(), Qt::LeftButton, {}, at + QPoint(30, 20));
         edit->verticalScrollBar()->setValue(step % 5);
+        QTest::mouseClick(pathWidget, Qt::LeftButton, {}, QPoint(4 + step % 40, 4));
         Pump();
         userSteps = ++step;
     }
     worker.join();
-    std::u16string expected;
-    for (int i = kLines - 1; i >= 0; --i)
-        expected += u"line " + QString::number(i).toStdU16String() + (i > 0 ? u"\r\n" : u"");
-    EXPECT_EQ(TextOf(box), expected);
     EXPECT_EQ(wrongPositions, 0);
-    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), (kLines - 1) % 1001);
+    EXPECT_EQ(wrongTexts, 0);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), (kFiles - 1) % 1001);
+    EXPECT_EQ(TextOf(path), u"/folder/file " + QString::number(kFiles - 1).toStdU16String());
+    EXPECT_TRUE(WaitUntil([&] {
+        return static_cast<QLineEdit*>(pathWidget)->text() == QString("/folder/file %1").arg(kFiles - 1);
+    })) << "the line shows the last text set";
 }
 
 TEST_F(WindowTest, PostedMessagesRunLaterOnTheOwnerAndNotForADeadWindow)

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -599,6 +600,111 @@ TEST(QuilletExe, AboutWindowIsItsTemplateCentredOverTheMainWindow)
         Sleep(50);
     EXPECT_FALSE(IsWindow(about));
     EXPECT_TRUE(IsWindow(window));
+}
+
+// A drag with the left button from one point of `window`'s client area to another, as
+// input, over a few moves.
+void DragIn(HWND window, POINT from, POINT to)
+{
+    ClientToScreen(window, &from);
+    ClientToScreen(window, &to);
+    SetCursorPos(from.x, from.y);
+    INPUT down{};
+    down.type = INPUT_MOUSE;
+    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    SendInput(1, &down, sizeof(INPUT));
+    for (int step = 1; step <= 4; ++step) {
+        Sleep(15);
+        SetCursorPos(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+        INPUT move{};
+        move.type = INPUT_MOUSE;
+        move.mi.dwFlags = MOUSEEVENTF_MOVE;
+        SendInput(1, &move, sizeof(INPUT));
+    }
+    INPUT up{};
+    up.type = INPUT_MOUSE;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &up, sizeof(INPUT));
+}
+
+std::wstring ClipboardText()
+{
+    std::wstring text;
+    for (int i = 0; i < 20 && !OpenClipboard(nullptr); ++i)
+        Sleep(50);
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The user clicks and drags selections in the result box while a folder of 1,500 files
+// hashes: every line is md5sum's, once each, and none is lost. Then Ctrl+A and Ctrl+C
+// in the box copy every line.
+TEST(QuilletExe, ClicksAndSelectionsDuringARunLeaveEveryLineRightAndCtrlACopiesThemAll)
+{
+    constexpr size_t kFiles = 1500;
+    QuilletProcess quillet(kExe, {FilePath(L"race")});
+    HWND window = quillet.Window();
+    ASSERT_NE(window, nullptr);
+    HWND box = GetDlgItem(window, 1007);
+    RECT r;
+    GetWindowRect(box, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    // Points inside the box, clear of its scroll bar.
+    unsigned seed = 5;
+    auto inBox = [&] {
+        seed = seed * 1103515245u + 12345u;
+        const LONG x = r.left + 6 + static_cast<LONG>((seed >> 8) % static_cast<unsigned>(r.right - r.left - 40));
+        seed = seed * 1103515245u + 12345u;
+        const LONG y = r.top + 4 + static_cast<LONG>((seed >> 8) % static_cast<unsigned>(r.bottom - r.top - 8));
+        return POINT{x, y};
+    };
+    for (int i = 0; i < 24 && SendMessageW(box, EM_GETLINECOUNT, 0, 0) < static_cast<LRESULT>(kFiles); ++i) {
+        if (i % 4 == 3)
+            DragIn(window, inBox(), inBox());
+        else
+            windows_test::ClickAt(window, inBox());
+        Sleep(40);
+    }
+    const std::vector<std::wstring> lines = quillet.WaitForLines(kFiles, 120000);
+    Sleep(300);  // nothing more comes
+    const std::wstring text = ControlText(box);
+    const std::vector<std::wstring> all = windows_test::SplitLines(text);
+    std::set<std::wstring> want, got(all.begin(), all.end());
+    for (size_t i = 0; i < kFiles; ++i) {
+        wchar_t name[16];
+        swprintf(name, 16, L"race/r%04zu.dat", i);
+        want.insert(LineOf(name));
+    }
+    EXPECT_EQ(all.size(), kFiles) << "lines lost, split or joined";
+    EXPECT_EQ(got.size(), all.size()) << "a line twice";
+    std::vector<std::wstring> wrong;
+    std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(wrong));
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong lines:" << Show(std::vector<std::wstring>(
+                                      wrong.begin(), wrong.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(wrong.size(), 5))));
+
+    windows_test::ClickAt(window, inBox());
+    for (int i = 0; i < 40 && FocusOf(window) != box; ++i)
+        Sleep(50);
+    ASSERT_EQ(FocusOf(window), box);
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    windows_test::PressKey('A', VK_CONTROL);
+    windows_test::PressKey('C', VK_CONTROL);
+    std::wstring copied;
+    for (int i = 0; i < 40 && copied.empty(); ++i) {
+        Sleep(50);
+        copied = ClipboardText();
+    }
+    EXPECT_EQ(copied.size(), text.size());
+    EXPECT_TRUE(copied == text) << "Ctrl+A, Ctrl+C did not copy every line";
 }
 
 }  // namespace
