@@ -58,7 +58,8 @@ void CQuilletDlg::StartWorker()
 // after this, so the process ends here instead and takes it along, as the platform's
 // process end does. Nothing is written, so nothing is lost, and the exit status is the
 // usual 0. Meanwhile the worker cannot block on this thread: its messages go to
-// destroyed windows and return at once.
+// destroyed windows and return at once, and the result box, gone, takes no more lines
+// and lets a worker waiting for room go on (so does the stop event).
 void CQuilletDlg::StopWorker()
 {
     m_bStop = 1;

@@ -121,4 +121,47 @@ TEST(EventThreadedTest, TimedWaitEndsEarlyWhenTheEventIsSet)
     CloseHandle(event);
 }
 
+// Several events at once: the first signalled one by its index, an auto-reset one taken
+// by the wait as a single wait takes it, the time-out, and a handle that is no event.
+TEST(EventTest, WaitForMultipleObjectsAnswersTheFirstSignalledEvent)
+{
+    HANDLE manual = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE automatic = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE both[2] = {manual, automatic};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT);
+    const auto start = Clock::now();
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 30), WAIT_TIMEOUT);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(30));
+
+    SetEvent(automatic);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT) << "the wait took the auto-reset signal";
+    SetEvent(manual);
+    SetEvent(automatic);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0) << "the first signalled one";
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0) << "a manual-reset event stays set";
+    EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0) << "the one after it kept its signal";
+
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_FAILED) << "waiting for all is not offered";
+    HANDLE withNull[2] = {manual, nullptr};
+    EXPECT_EQ(WaitForMultipleObjects(2, withNull, FALSE, 0), WAIT_FAILED);
+    CloseHandle(manual);
+    CloseHandle(automatic);
+}
+
+TEST(EventThreadedTest, WaitForMultipleObjectsWakesOnAnyOfThemFromAnotherThread)
+{
+    for (int which = 0; which < 2; ++which) {
+        HANDLE events[2] = {CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+        std::thread setter([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            SetEvent(events[which]);
+        });
+        EXPECT_EQ(WaitForMultipleObjects(2, events, FALSE, 60000), WAIT_OBJECT_0 + static_cast<DWORD>(which));
+        setter.join();
+        CloseHandle(events[0]);
+        CloseHandle(events[1]);
+    }
+}
+
 }  // namespace
