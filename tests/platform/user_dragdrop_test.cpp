@@ -235,9 +235,7 @@ class DropActionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto tmpl = LoadDialogTemplate(61001);
-        ASSERT_TRUE(tmpl.has_value());
-        dlg = quillet::user::CreateDialogFromTemplate(*tmpl, nullptr, nullptr);
+        dlg = testutil::CreateTestDialog();
         ASSERT_NE(dlg, nullptr);
         SetWindowLongW(dlg, GWL_EXSTYLE, GetWindowLongW(dlg, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
         ASSERT_TRUE(SetWindowSubclass(dlg, RecordDrops, 1, reinterpret_cast<DWORD_PTR>(&dropped)));

@@ -39,9 +39,7 @@ class EditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto tmpl = LoadDialogTemplate(61001);
-        ASSERT_TRUE(tmpl.has_value());
-        dlg = quillet::user::CreateDialogFromTemplate(*tmpl, nullptr, nullptr);
+        dlg = testutil::CreateTestDialog();
         ASSERT_NE(dlg, nullptr);
         box = ::GetDlgItem(dlg, 1007);
         line = ::GetDlgItem(dlg, 1004);

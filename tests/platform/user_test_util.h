@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "platform/mfc/dialog.h"
+#include "platform/user/dialog_p.h"
+#include "platform/user/dialog_template.h"
 #include "platform/user/registry_p.h"
 
 namespace testutil {
@@ -21,6 +23,14 @@ inline QWidget* WidgetOf(HWND h)
 {
     auto* rec = quillet::user::Lookup(h);
     return rec ? rec->widget : nullptr;
+}
+
+// A hidden, modeless dialog made from the tests' template 61001, with its controls;
+// null when it cannot be made.
+inline HWND CreateTestDialog()
+{
+    auto tmpl = LoadDialogTemplate(61001);
+    return tmpl ? quillet::user::CreateDialogFromTemplate(*tmpl, nullptr, nullptr) : nullptr;
 }
 
 inline void Pump(int ms = 0)

@@ -41,9 +41,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto tmpl = LoadDialogTemplate(61001);
-        ASSERT_TRUE(tmpl.has_value());
-        dlg = quillet::user::CreateDialogFromTemplate(*tmpl, nullptr, nullptr);
+        dlg = testutil::CreateTestDialog();
         ASSERT_NE(dlg, nullptr);
     }
     void TearDown() override
