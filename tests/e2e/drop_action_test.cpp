@@ -167,31 +167,35 @@ public:
     std::optional<XServer::Window> Source(pid_t, pid_t, Lines& source) override
     {
         // The program's window shows first, beneath the source's; the source's is
-        // where the pointer is over it.
+        // where the pointer is over it. On a machine that starts the programs slowly
+        // (fresh caches, a busy processor) the source's window may not be there on the
+        // first pass over the output, so the passes go on for a while.
         std::this_thread::sleep_for(2s);
-        for (int y = 40; y < m_size.second; y += 120)
-            for (int x = 40; x < m_size.first; x += 120) {
-                MoveTo(x, y);
-                if (std::optional<std::string> at = source.Next("over ", 100ms)) {
-                    int lx = 0, ly = 0;
-                    std::istringstream(*at) >> lx >> ly;
-                    return XServer::Window{"", x - lx, y - ly, 160, 160};
+        for (auto end = Clock::now() + 30s; Clock::now() < end;)
+            for (int y = 40; y < m_size.second; y += 120)
+                for (int x = 40; x < m_size.first; x += 120) {
+                    MoveTo(x, y);
+                    if (std::optional<std::string> at = source.Next("over ", 100ms)) {
+                        int lx = 0, ly = 0;
+                        std::istringstream(*at) >> lx >> ly;
+                        return XServer::Window{"", x - lx, y - ly, 160, 160};
+                    }
                 }
-            }
         return std::nullopt;
     }
     // Where the drag gets an answer.
     std::optional<std::pair<int, int>> Target(pid_t, Lines& source) override
     {
-        for (int y = 40; y < m_size.second; y += 80)
-            for (int x = 40; x < m_size.first; x += 80) {
-                MoveTo(x, y);
-                std::optional<std::string> answer = source.Next("answer ", 60ms);
-                // An answer may come late, from a point passed already: one that still
-                // holds a moment later is this point's.
-                if (answer && *answer != "ignore" && source.Next("answer ", 300ms).value_or("") != "ignore")
-                    return std::pair{x, y};
-            }
+        for (auto end = Clock::now() + 20s; Clock::now() < end;)
+            for (int y = 40; y < m_size.second; y += 80)
+                for (int x = 40; x < m_size.first; x += 80) {
+                    MoveTo(x, y);
+                    std::optional<std::string> answer = source.Next("answer ", 60ms);
+                    // An answer may come late, from a point passed already: one that still
+                    // holds a moment later is this point's.
+                    if (answer && *answer != "ignore" && source.Next("answer ", 300ms).value_or("") != "ignore")
+                        return std::pair{x, y};
+                }
         return std::nullopt;
     }
 
